@@ -1,0 +1,28 @@
+#pragma once
+// Conversions between the system's narrow texts (bytes of code page 936, GBK) and
+// UTF-8 / UTF-16. They follow the Windows conversion calls made without flags:
+// any input is accepted, bytes that do not decode become U+FFFD (from UTF-8) or
+// "?" (from code page 936), and characters that code page 936 lacks become its
+// default character "?".
+
+#include <string>
+#include <string_view>
+
+#include "platform/PlatformExport.h"
+
+namespace platform {
+
+PLATFORM_EXPORT std::u16string AnsiToUtf16(std::string_view ansi);
+PLATFORM_EXPORT std::string Utf16ToAnsi(std::u16string_view utf16);
+
+PLATFORM_EXPORT std::u16string Utf8ToUtf16(std::string_view utf8);
+PLATFORM_EXPORT std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Shorthands for the wire: UTF-8 <-> code page 936 through UTF-16.
+PLATFORM_EXPORT std::string Utf8ToAnsiText(std::string_view utf8);
+PLATFORM_EXPORT std::string AnsiToUtf8Text(std::string_view ansi);
+
+// The default character written for a character code page 936 cannot hold.
+inline constexpr char kAnsiDefaultChar = '?';
+
+}  // namespace platform

@@ -1,0 +1,216 @@
+#include "platform/CodePage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// One iconv descriptor per thread and direction: opening one costs far more
+// than a short conversion.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
+    if (m_cd == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+    }
+  }
+  ~Converter() { iconv_close(m_cd); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts as much as it can. Returns the count of input bytes used; stops at
+  // the first sequence it cannot convert (or an incomplete one at the end).
+  size_t Convert(const char* in, size_t inLength, std::string& out) {
+    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+    char* inPtr = const_cast<char*>(in);
+    size_t inLeft = inLength;
+    char buffer[1024];
+    while (inLeft > 0) {
+      char* outPtr = buffer;
+      size_t outLeft = sizeof buffer;
+      const size_t rc = iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft);
+      out.append(buffer, static_cast<size_t>(outPtr - buffer));
+      if (rc == static_cast<size_t>(-1) && errno != E2BIG) break;
+    }
+    return inLength - inLeft;
+  }
+
+ private:
+  iconv_t m_cd;
+};
+
+Converter& AnsiDecoder() {
+  thread_local Converter converter("UTF-16LE", "CP936");
+  return converter;
+}
+
+Converter& AnsiEncoder() {
+  thread_local Converter converter("CP936", "UTF-16LE");
+  return converter;
+}
+
+std::u16string FromUtf16LeBytes(const std::string& bytes) {
+  std::u16string text;
+  text.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  }
+  return text;
+}
+
+std::string ToUtf16LeBytes(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Decodes one UTF-8 sequence at `pos`. A malformed sequence yields U+FFFD and
+// consumes its maximal valid prefix (at least one byte), the Unicode practice
+// that Windows follows.
+char32_t DecodeUtf8(std::string_view text, size_t& pos) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  }
+  size_t length = 0;
+  char32_t cp = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    ++pos;
+    return kReplacement;
+  }
+  size_t i = pos + 1;
+  for (size_t n = 1; n < length; ++n, ++i) {
+    const unsigned char lo = n == 1 ? low : 0x80;
+    const unsigned char hi = n == 1 ? high : 0xBF;
+    if (i >= text.size() || byte(i) < lo || byte(i) > hi) {
+      pos = i;
+      return kReplacement;
+    }
+    cp = (cp << 6) | (byte(i) & 0x3F);
+  }
+  pos = i;
+  return cp;
+}
+
+}  // namespace
+
+std::u16string AnsiToUtf16(std::string_view ansi) {
+  std::u16string text;
+  std::string bytes;
+  Converter& decoder = AnsiDecoder();
+  size_t pos = 0;
+  while (pos < ansi.size()) {
+    bytes.clear();
+    pos += decoder.Convert(ansi.data() + pos, ansi.size() - pos, bytes);
+    text += FromUtf16LeBytes(bytes);
+    if (pos < ansi.size()) {
+      // A byte that starts no character of the code page, or a lead byte
+      // without its trail byte.
+      text.push_back(u'?');
+      ++pos;
+    }
+  }
+  return text;
+}
+
+std::string Utf16ToAnsi(std::u16string_view utf16) {
+  const std::string bytes = ToUtf16LeBytes(utf16);
+  std::string ansi;
+  Converter& encoder = AnsiEncoder();
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    pos += encoder.Convert(bytes.data() + pos, bytes.size() - pos, ansi);
+    if (pos < bytes.size()) {
+      ansi.push_back(kAnsiDefaultChar);
+      const size_t unit = pos / 2;
+      const bool pair = IsHighSurrogate(utf16[unit]) && unit + 1 < utf16.size() &&
+                        IsLowSurrogate(utf16[unit + 1]);
+      pos += pair ? 4 : 2;
+    }
+  }
+  return ansi;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  std::u16string text;
+  text.reserve(utf8.size());
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const char32_t cp = DecodeUtf8(utf8, pos);
+    if (cp >= 0x10000) {
+      text.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      text.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      text.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return text;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string text;
+  text.reserve(utf16.size() * 3);
+  for (size_t i = 0; i < utf16.size(); ++i) {
+    const char16_t unit = utf16[i];
+    if (IsHighSurrogate(unit) && i + 1 < utf16.size() && IsLowSurrogate(utf16[i + 1])) {
+      AppendUtf8(text, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+      ++i;
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      AppendUtf8(text, kReplacement);
+    } else {
+      AppendUtf8(text, unit);
+    }
+  }
+  return text;
+}
+
+std::string Utf8ToAnsiText(std::string_view utf8) { return Utf16ToAnsi(Utf8ToUtf16(utf8)); }
+
+std::string AnsiToUtf8Text(std::string_view ansi) { return Utf16ToUtf8(AnsiToUtf16(ansi)); }
+
+}  // namespace platform

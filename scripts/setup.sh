@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run and test.
+# Idempotent: packages already present are left alone. Runs as root (or through sudo).
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git ca-certificates
+  # GUI and embedded browser
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
+  libqt6webenginecore6-bin qt6-webchannel-dev qt6-qpa-plugins libgl-dev
+  libx11-dev libxss-dev
+  # libraries the client uses
+  libcurl4-openssl-dev libsqlite3-dev libtinyxml-dev gsoap libgsoap-dev
+  libfreexl-dev libcups2-dev
+  # printing
+  ghostscript cups cups-client cups-bsd printer-driver-cups-pdf
+  # Chinese user-interface text
+  fonts-wqy-microhei
+  # tests, screenshots and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine
+  xvfb xauth python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "setup: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "setup: done"

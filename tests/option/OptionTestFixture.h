@@ -1,0 +1,28 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "OptionTesting.h"
+#include "WorkFolder.h"
+
+// Each test starts like a fresh process in a fresh working folder, with the
+// built-in deployment values unless a test writes a provisioning file.
+class OptionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::unsetenv("SHIPDESK_PROVISIONING");
+    ::setenv("TMPDIR", folder.path().c_str(), 1);
+    OptionTestingResetProcessState();
+  }
+  void TearDown() override {
+    ::unsetenv("TMPDIR");
+    ::unsetenv("SHIPDESK_PROVISIONING");
+    OptionTestingResetProcessState();
+  }
+
+  COptionData& Data() { return COptionCtrl::GetOptionData(); }
+
+  testing_support::WorkFolder folder;
+};

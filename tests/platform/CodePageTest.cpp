@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "platform/CodePage.h"
+
+namespace {
+
+using platform::AnsiToUtf16;
+using platform::AnsiToUtf8Text;
+using platform::Utf16ToAnsi;
+using platform::Utf16ToUtf8;
+using platform::Utf8ToAnsiText;
+using platform::Utf8ToUtf16;
+
+struct RoundTrip {
+  const char* name;
+  std::string ansi;  // code page 936 bytes
+  std::string utf8;
+};
+
+class CodePageRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(CodePageRoundTrip, ConvertsBothWays) {
+  const RoundTrip& c = GetParam();
+  EXPECT_EQ(AnsiToUtf8Text(c.ansi), c.utf8);
+  EXPECT_EQ(Utf8ToAnsiText(c.utf8), c.ansi);
+  EXPECT_EQ(Utf16ToAnsi(AnsiToUtf16(c.ansi)), c.ansi);
+  EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(c.utf8)), c.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CodePageRoundTrip,
+    ::testing::Values(RoundTrip{"empty", "", ""}, RoundTrip{"ascii", "FvOption.cfg=1", "FvOption.cfg=1"},
+                      RoundTrip{"chinese", "\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},
+                      RoundTrip{"euro_sign", "\x80", "\xE2\x82\xAC"},
+                      RoundTrip{"mixed", "a\xBD\xE2\xCB\xF8z", "a\xE8\xA7\xA3\xE9\x94\x81z"},
+                      RoundTrip{"trail_byte_is_backslash", "\x81\x5C", "\xE4\xB9\x97"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CodePage, Utf16CarriesChineseTextToAnsi) {
+  EXPECT_EQ(Utf16ToAnsi(u"\u89E3\u9501"), "\xBD\xE2\xCB\xF8");  // 解锁
+  EXPECT_EQ(AnsiToUtf16("\xBD\xE2\xCB\xF8"), u"\u89E3\u9501");
+}
+
+struct Malformed {
+  const char* name;
+  std::string input;
+  std::string expected;
+};
+
+class Utf8ToAnsiMalformed : public ::testing::TestWithParam<Malformed> {};
+
+// Bytes that do not decode and characters code page 936 lacks both end as the
+// default character; nothing is dropped silently and nothing crashes.
+TEST_P(Utf8ToAnsiMalformed, UsesTheDefaultCharacter) {
+  EXPECT_EQ(Utf8ToAnsiText(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Utf8ToAnsiMalformed,
+    ::testing::Values(Malformed{"stray_continuation", "a\x80z", "a?z"},
+                      Malformed{"invalid_byte", "\xFF", "?"},
+                      Malformed{"truncated_sequence", "\xE4\xB8", "?"},
+                      Malformed{"overlong_slash", "\xC0\xAF", "??"},
+                      Malformed{"encoded_surrogate", "\xED\xA0\x80", "???"},
+                      Malformed{"emoji_outside_bmp", "x\xF0\x9F\x98\x80y", "x?y"},
+                      Malformed{"thai_letter", "\xE0\xB8\x81", "?"},
+                      Malformed{"embedded_nul_kept", std::string("a\0b", 3), std::string("a\0b", 3)}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CodePage, AnsiBytesThatDoNotDecodeBecomeQuestionMarks) {
+  EXPECT_EQ(AnsiToUtf16("ab\x81"), u"ab?");           // lead byte without trail byte
+  EXPECT_EQ(AnsiToUtf16("\x81\x20z"), u"?\u0020z");  // lead byte with an invalid trail
+}
+
+TEST(CodePage, LoneSurrogatesBecomeReplacementCharacters) {
+  const std::u16string lone = {u'a', char16_t(0xD800), u'b'};
+  EXPECT_EQ(Utf16ToUtf8(lone), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(Utf16ToAnsi(lone), "a?b");
+}
+
+TEST(CodePage, LongTextsConvertWhole) {
+  std::string ansi;
+  for (int i = 0; i < 100000; ++i) ansi += "\xD6\xD0x";
+  EXPECT_EQ(Utf8ToAnsiText(AnsiToUtf8Text(ansi)), ansi);
+}
+
+}  // namespace
