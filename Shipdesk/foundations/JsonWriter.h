@@ -1,0 +1,38 @@
+#pragma once
+// Writes a JSON document as tab-indented text: one element or member a line,
+// names and values separated by " : ", strings with the escapes \" \\ \b \f
+// \n \r \t and every other byte unchanged, numbers with up to 20 significant
+// digits, "[]" and "{}" for empty containers. Each newline is flushed.
+
+#include <ostream>
+
+#include "Json.h"
+
+namespace json {
+
+class Writer : public ConstVisitor {
+ public:
+  // The document's text, without a newline after the closing bracket; flushes.
+  static void Write(const Array& array, std::ostream& ostr);
+
+  explicit Writer(std::ostream& ostr) : m_ostr(ostr) {}
+
+  void Visit(const Null& null) override;
+  void Visit(const Boolean& boolean) override;
+  void Visit(const String& string) override;
+  void Visit(const Number& number) override;
+  void Visit(const Object& object) override;
+  void Visit(const Array& array) override;
+
+ private:
+  void NewLine();
+  void Indent();
+  void WriteString(const std::string& text);
+  template <typename ContainerT, typename WriteItemT>
+  void WriteContainer(const ContainerT& container, char open, char close, WriteItemT writeItem);
+
+  std::ostream& m_ostr;
+  int m_nTabDepth = 0;
+};
+
+}  // namespace json

@@ -1,0 +1,64 @@
+#include "UrlEncode.h"
+
+#include <cstring>
+
+#include "platform/CodePage.h"
+
+namespace {
+
+constexpr char kReserved[] = "\"<>%\\^[]`+$,@:;/!#?=&*()";
+static_assert(sizeof kReserved - 1 == 24);
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendEscape(std::string& out, unsigned char c) {
+  out.push_back('%');
+  out.push_back(kHexDigits[c >> 4]);
+  out.push_back(kHexDigits[c & 0x0F]);
+}
+
+bool IsAsciiAlphanumeric(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+CURLEncode::~CURLEncode() = default;
+
+std::string CURLEncode::Encode(const char* text) const {
+  std::string encoded;
+  if (!text) return encoded;
+  for (const char* p = text; *p; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (NeedsEscape(c)) {
+      AppendEscape(encoded, c);
+    } else {
+      encoded.push_back(*p);
+    }
+  }
+  return encoded;
+}
+
+bool CURLEncode::NeedsEscape(unsigned char c) const {
+  return c < 33 || c > 122 || std::memchr(kReserved, c, sizeof kReserved - 1) != nullptr;
+}
+
+std::string CURLEncode::EncodeChar(unsigned char c) const { return "%" + ToHex(c); }
+
+std::string CURLEncode::ToHex(unsigned char c) const { return {kHexDigits[c >> 4], kHexDigits[c & 0x0F]}; }
+
+std::string UrlEncodeUtf8(const char* ansiText) {
+  std::string encoded;
+  if (!ansiText) return encoded;
+  for (const char byte : platform::AnsiToUtf8Text(ansiText)) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (IsAsciiAlphanumeric(c)) {
+      encoded.push_back(byte);
+    } else if (c == ' ') {
+      encoded.push_back('+');
+    } else {
+      AppendEscape(encoded, c);
+    }
+  }
+  return encoded;
+}
