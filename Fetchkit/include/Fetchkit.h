@@ -1,0 +1,71 @@
+#pragma once
+// CFetchkit: one plain HTTP exchange over libcurl. Collect form parameters with
+// AddParam, then perform one DoGet, DoPost or download. Nothing is encoded by
+// the library. Text replies come back in a NUL-terminated buffer allocated by
+// this library; hand it back with ReleaseResponse, never free it yourself.
+//
+// Each object belongs to one thread; several objects may run requests on
+// several threads at the same time.
+//
+// A transfer that receives nothing for FETCHKIT_STALL_SECONDS seconds
+// (environment variable, default 60) is abandoned, so a server that accepts
+// and never answers cannot hold the caller forever.
+
+#include <cstddef>
+#include <cstdint>
+
+#define FETCHKIT_EXPORT __attribute__((visibility("default")))
+#define FETCHKIT_LOCAL __attribute__((visibility("hidden")))
+
+// libcurl's progress-callback form: the progress data, then the total and
+// current byte counts to download and to upload; non-zero stops the transfer.
+typedef int (*FETCHKIT_PROGRESS_FUNC)(void* progressData, double downloadTotal, double downloadNow,
+                                      double uploadTotal, double uploadNow);
+
+class FETCHKIT_EXPORT CFetchkit {
+ public:
+  CFetchkit();
+  // Frees parameters that no request consumed.
+  ~CFetchkit();
+  // The pending text is owned by one object only.
+  CFetchkit(const CFetchkit&) = delete;
+  CFetchkit& operator=(const CFetchkit&) = delete;
+
+  // Appends name "=" value (joined to earlier pairs by "&"), unencoded.
+  // A null name or value adds nothing.
+  void AddParam(const char* name, const char* value);
+
+  // GET of address "?" pending parameters (the address alone when none are
+  // pending). Returns the reply length up to its first NUL; 0 when nothing
+  // arrived. A null address or response holder returns 0 at once and keeps
+  // the pending parameters.
+  std::uint32_t DoGet(const char* address, char** ppResponse, const char* cookie, bool includeHeader,
+                      bool followRedirects);
+
+  // POST with the pending parameters as form body; with none pending the
+  // request goes out as a GET. Result as DoGet.
+  std::uint32_t DoPost(const char* address, char** ppResponse, const char* cookie, bool includeHeader,
+                       bool followRedirects);
+
+  // Reply body written to filePath (created or truncated). Pending parameters
+  // go as form body (POST), or as a GET with none pending. False only for a
+  // null argument or a file that cannot be created (parameters then stay);
+  // true otherwise, whether or not the transfer succeeded.
+  bool DownloadFile_Post(const char* address, const char* filePath, FETCHKIT_PROGRESS_FUNC progress,
+                         void* progressData);
+
+  // As DownloadFile_Post, but a GET of address "?" pending parameters.
+  bool DownloadFile_Get(const char* address, const char* filePath, FETCHKIT_PROGRESS_FUNC progress,
+                        void* progressData);
+
+  // Frees a reply buffer from any CFetchkit and nulls the pointer; a null
+  // pointer (or holder) is left alone.
+  static void ReleaseResponse(char** ppResponse);
+
+ private:
+  // libcurl write callback for text replies: appends a block to *ppResponse.
+  static FETCHKIT_LOCAL std::size_t WriteResponseData(char* block, std::size_t size, std::size_t count,
+                                                      void* ppResponse);
+
+  char* m_pParams;
+};
