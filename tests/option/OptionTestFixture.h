@@ -8,11 +8,12 @@
 #include "WorkFolder.h"
 
 // Each test starts like a fresh process in a fresh working folder, with the
-// built-in deployment values unless a test writes a provisioning file.
+// built-in deployment values (a provisioning file that does not exist) unless
+// a test writes its own.
 class OptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::unsetenv("SHIPDESK_PROVISIONING");
+    ::setenv("SHIPDESK_PROVISIONING", (folder.path() / "no-provisioning.ini").c_str(), 1);
     ::setenv("TMPDIR", folder.path().c_str(), 1);
     OptionTestingResetProcessState();
   }

@@ -1,0 +1,38 @@
+#pragma once
+// Replykit: the reader of the services' status replies (permission check,
+// identity update, version query). The reply format is in docs/replykit.md.
+//
+// Callers allocate the records, fill them with zero bytes and pass them in;
+// the functions never write past a record, whatever the input, and accept any
+// NUL-terminated text (a null text or record gives false).
+
+#define REPLYKIT_EXPORT __attribute__((visibility("default")))
+
+#pragma pack(push, 1)
+// The outcome of a status reply.
+struct XML_RESPONSE {
+  char success;        // non-zero: the service granted the request
+  char code[34];       // the reply's code text, NUL-terminated, cut to 33 bytes
+  char message[1024];  // the reply's message text, NUL-terminated, cut to 1023 bytes
+};
+
+// The version service's answer.
+struct VERSION_INFO {
+  char version[33];   // version text such as "3.1.7.0", NUL-terminated
+  char package[1025]; // address of the update package, NUL-terminated
+};
+#pragma pack(pop)
+
+static_assert(sizeof(XML_RESPONSE) == 1059, "the callers allocate 1059 bytes");
+static_assert(sizeof(VERSION_INFO) == 1058, "the callers allocate 1058 bytes");
+
+extern "C" {
+
+// True when the text is a readable status reply; `response` then holds the
+// grant flag in its first byte and the code and message texts.
+REPLYKIT_EXPORT bool RK_ParseXml(const char* text, XML_RESPONSE* response);
+
+// True when the text is a readable reply carrying a version and a package
+// address that both fit their fields; false leaves nothing that counts.
+REPLYKIT_EXPORT bool RK_ParseVersion(const char* text, VERSION_INFO* info);
+}

@@ -1,0 +1,54 @@
+#include "Replykit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "ReplyScanner.h"
+
+namespace {
+
+// Copies at most size-1 bytes and always terminates inside the field.
+void CopyCut(char* field, std::size_t size, const std::string& text) {
+  const std::size_t length = std::min(text.size(), size - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
+// "1" or "true" grants, "0" or "false" refuses; anything else is unreadable.
+int FlagValue(const std::string& text) {
+  if (text == "1" || text == "true") return 1;
+  if (text == "0" || text == "false") return 0;
+  return -1;
+}
+
+}  // namespace
+
+bool RK_ParseXml(const char* text, XML_RESPONSE* response) {
+  if (!text || !response) return false;
+  const auto reply = replykit::ScanReply(text);
+  if (!reply) return false;
+  const auto flagText = reply->First("flag");
+  const int flag = flagText ? FlagValue(*flagText) : -1;
+  if (flag < 0) return false;
+  response->success = static_cast<char>(flag);
+  CopyCut(response->code, sizeof response->code, reply->First("code").value_or(""));
+  CopyCut(response->message, sizeof response->message, reply->First("message").value_or(""));
+  return true;
+}
+
+bool RK_ParseVersion(const char* text, VERSION_INFO* info) {
+  if (!text || !info) return false;
+  const auto reply = replykit::ScanReply(text);
+  if (!reply) return false;
+  const auto version = reply->First("version");
+  const auto package = reply->First("package");
+  // A version or address cut to fit would name another release: refuse it.
+  if (!version || !package || version->empty() || package->empty() || version->size() >= sizeof info->version ||
+      package->size() >= sizeof info->package) {
+    return false;
+  }
+  CopyCut(info->version, sizeof info->version, *version);
+  CopyCut(info->package, sizeof info->package, *package);
+  return true;
+}

@@ -1,0 +1,30 @@
+// Writes the program's bitmaps and icons as PNG files into the folder named
+// on the command line; the build compiles them into the program.
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include <cstdio>
+
+#include "Drawings.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    return 2;
+  }
+  // Text needs a GUI application, not a screen.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const QDir out(QString::fromLocal8Bit(argv[1]));
+  if (!out.mkpath(QStringLiteral("bitmaps")) || !out.mkpath(QStringLiteral("icons"))) return 1;
+
+  bool written = DrawLoginBanner().save(out.filePath(QStringLiteral("bitmaps/334.png")));
+  written &= DrawUnlockPicture().save(out.filePath(QStringLiteral("bitmaps/344.png")));
+  written &= DrawDarkLoginBanner().save(out.filePath(QStringLiteral("bitmaps/359.png")));
+  for (const int size : {16, 32, 48, 256})
+    written &= DrawProgramIcon(size).save(out.filePath(QStringLiteral("icons/128-%1.png").arg(size)));
+  return written ? 0 : 1;
+}

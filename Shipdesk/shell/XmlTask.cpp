@@ -1,0 +1,168 @@
+#include "XmlTask.h"
+
+#include <tinyxml.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "AppLogger.h"
+#include "NewsHandoff.h"
+#include "OptionCtrl.h"
+
+namespace {
+
+// The value of the first child node when it is text (CDATA included); ""
+// otherwise.
+std::string ElementText(const TiXmlElement* element) {
+  const TiXmlNode* first = element ? element->FirstChild() : nullptr;
+  const TiXmlText* text = first ? first->ToText() : nullptr;
+  return text ? std::string(text->Value()) : std::string();
+}
+
+// The text of the first child element of that name, if there is one.
+bool ChildText(TiXmlElement* parent, const char* name, std::string& out) {
+  TiXmlElement* child = parent->FirstChildElement(name);
+  if (!child) return false;
+  out = ElementText(child);
+  return true;
+}
+
+// A required child: read into `out`, or the complaint logged.
+void RequiredText(TiXmlElement* parent, const char* name, std::string& out, const char* complaint) {
+  if (!ChildText(parent, name, out)) LogErrorText(complaint);
+}
+
+}  // namespace
+
+CXmlTask::CXmlTask(std::string xml, int mode) : m_pDoc(new (std::nothrow) TiXmlDocument()) {
+  m_itCursor = m_listItems.begin();
+  Parse(xml, mode);
+}
+
+CXmlTask::~CXmlTask() {
+  m_listItems.clear();
+  if (m_pDoc) m_pDoc->Clear();
+  delete m_pDoc;
+}
+
+std::string CXmlTask::GetValue(std::string name) {
+  for (m_itCursor = m_listItems.begin(); m_itCursor != m_listItems.end(); ++m_itCursor) {
+    if (m_itCursor->name == name) return m_itCursor->value;
+  }
+  return {};
+}
+
+int CXmlTask::Parse(std::string xml, int mode) {
+  if (!m_pDoc) {
+    LogErrorText("class:CXmlTask, 收到空报文");
+    return 1;
+  }
+  // Bytes are taken as they are; whatever tree the parser built is read,
+  // whether or not it stopped on an error.
+  m_pDoc->Parse(xml.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+
+  TiXmlElement* response = m_pDoc->FirstChildElement("response");
+  if (!response) {
+    LogErrorText("协议包有异常，缺少 response 节点");
+    return 1;
+  }
+  RequiredText(response, "result", m_strResult, "协议包有异常，缺少 return 结点");
+  RequiredText(response, "code", m_strCode, "协议包有异常，缺少 code 节点");
+  RequiredText(response, "sid", m_strSid, "协议包有异常，缺少 sessionid 节点");
+  RequiredText(response, "remark", m_strRemark, "协议包有异常，缺少 remark 节点");
+  if (TiXmlElement* user = response->FirstChildElement("user")) ChildText(user, "name", m_strUserName);
+
+  if (TiXmlElement* datas = response->FirstChildElement("datas")) {
+    TiXmlElement* data = datas->FirstChildElement("data");
+    if (!data) LogErrorText("协议包有异常，缺少data 节点");
+    // The first `data` and every later sibling element, whatever its name.
+    for (; data; data = data->NextSiblingElement()) {
+      if (mode == 0) {
+        ParseDataItems(data);
+      } else if (mode == 1) {
+        ParseMessage(data);
+      }
+    }
+  } else {
+    LogErrorText("协议包有异常，缺少 datas 节点");
+  }
+
+  if (TiXmlElement* setting = response->FirstChildElement("setting")) {
+    if (TiXmlElement* serverUrlInfo = setting->FirstChildElement("ServerUrlInfo")) ParseServerUrlInfo(serverUrlInfo);
+  } else {
+    LogErrorText("协议包有异常，缺少 setting 节点");
+  }
+  if (TiXmlElement* upgrade = response->FirstChildElement("upgrade")) ParseUpgrade(upgrade);
+  return 1;
+}
+
+void CXmlTask::ParseDataItems(TiXmlElement* data) {
+  TiXmlElement* item = data->FirstChildElement();
+  if (!item) {
+    LogErrorText("协议包有异常，data 缺少数据！");
+    return;
+  }
+  for (; item; item = item->NextSiblingElement()) {
+    DATA_ITEM_INFO info;
+    try {
+      info.name = item->Value();
+      info.value = ElementText(item);
+    } catch (const std::bad_alloc&) {
+      LogErrorText("协议包有异常，account 数据获取失败");
+    }
+    m_listItems.push_back(std::move(info));
+  }
+}
+
+void CXmlTask::ParseMessage(TiXmlElement* data) {
+  struct Field {
+    const char* element;
+    const char* missing;
+    const char* uncopied;
+    std::string text;
+  };
+  // In read order; type, title, class, time, content, reader, url.
+  Field fields[] = {
+      {"type", "协议包有异常，缺少type 节点！", "协议包有异常，没有 type 节点值", {}},
+      {"title", "协议包有异常，缺少title 节点！", "协议包有异常，没有 title 节点值", {}},
+      {"class", "协议包有异常，缺少class 节点！", "协议包有异常，没有 class 节点值", {}},
+      {"time", "协议包有异常，缺少time 节点！", "协议包有异常，没有 time 节点值", {}},
+      {"content", "协议包有异常，缺少content 节点！", "协议包有异常，没有 content 节点值", {}},
+      {"reader", "协议包有异常，缺少reader 节点！", "协议包有异常，没有 reader 节点值", {}},
+      {"url", "协议包有异常，缺少url 节点！", "协议包有异常，没有 url 节点值", {}},
+  };
+  int type = 11;
+  for (Field& field : fields) {
+    TiXmlElement* element = data->FirstChildElement(field.element);
+    if (!element) {
+      LogErrorText(field.missing);
+      continue;
+    }
+    try {
+      field.text = ElementText(element);
+    } catch (const std::bad_alloc&) {
+      LogErrorText(field.uncopied);
+      continue;
+    }
+    if (&field == &fields[0]) type = std::atoi(field.text.c_str());
+  }
+  HandOverNews(type, fields[1].text.c_str(), fields[4].text.c_str(), fields[5].text.c_str(), fields[6].text.c_str(),
+               fields[2].text.c_str(), fields[3].text.c_str());
+}
+
+void CXmlTask::ParseServerUrlInfo(TiXmlElement* serverUrlInfo) {
+  static constexpr const char* kNames[] = {"FirstLabel",      "FirstLink",     "QueryLink",    "GetMenuUrl",
+                                           "MailLabelPdfUrl", "MailImportUrl", "SessionMsgUrl"};
+  std::string urls[std::size(kNames)];
+  for (std::size_t i = 0; i < std::size(kNames); ++i) ChildText(serverUrlInfo, kNames[i], urls[i]);
+  // Empty texts keep the addresses the settings already hold.
+  COptionCtrl optionCtrl;
+  optionCtrl.SetServerUrlInfo(urls[0].c_str(), urls[1].c_str(), urls[2].c_str(), urls[3].c_str(), urls[4].c_str(),
+                              urls[5].c_str(), urls[6].c_str());
+}
+
+void CXmlTask::ParseUpgrade(TiXmlElement* upgrade) {
+  ChildText(upgrade, "url", m_strUpgradeUrl);
+  ChildText(upgrade, "type", m_strUpgradeType);
+  ChildText(upgrade, "version", m_strUpgradeVersion);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The login dialog under test: a chosen client type, an update check that
+// answers as told, and an update worker the test supplies. Screenshots go
+// into the build folder for a person to look at.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <thread>
+
+#include "LoginDlg.h"
+#include "platform/gui/ControlId.h"
+
+namespace logintest {
+
+using platform::gui::GetDlgItem;
+using platform::gui::GetDlgItemAs;
+
+class DialogUnderTest : public CLoginDlg {
+ public:
+  DialogUnderTest(BOOL bLogin, const CString& user, int type = 0) : CLoginDlg(bLogin, user), clientType(type) {}
+  // The worker must have ended (PumpUntil) before the dialog goes.
+  ~DialogUnderTest() override {
+    if (worker.joinable()) worker.join();
+  }
+
+  int clientType;
+  bool newVersion = false;
+  int versionQuestions = 0;
+  std::function<void(CLoginDlg*)> updateWork;
+  std::thread worker;
+
+  QLineEdit* Account() const { return GetDlgItemAs<QLineEdit>(this, IDC_EDIT_ACCOUNT); }
+  CSecureEdit* Password() const { return GetDlgItemAs<CSecureEdit>(this, IDC_EDIT_PASSWORD); }
+  QPushButton* Ok() const { return GetDlgItemAs<QPushButton>(this, 1); }
+  QPushButton* Cancel() const { return GetDlgItemAs<QPushButton>(this, 2); }
+
+ protected:
+  int ClientType() const override { return clientType; }
+  BOOL HasNewVersion() override {
+    ++versionQuestions;
+    return newVersion;
+  }
+  void StartUpdateWorker() override {
+    if (updateWork) worker = std::thread(updateWork, this);
+  }
+};
+
+// Runs the GUI thread's event loop until `done` or a bounded time has passed.
+template <typename Done>
+bool PumpUntil(Done done, int limitMs = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+inline QString ScreenshotPath(const char* name) {
+  QDir().mkpath(QStringLiteral(SHIPDESK_SCREENSHOT_DIR));
+  return QStringLiteral(SHIPDESK_SCREENSHOT_DIR "/%1.png").arg(QString::fromUtf8(name));
+}
+
+inline bool SaveScreenshot(QWidget& window, const char* name) { return window.grab().save(ScreenshotPath(name)); }
+
+}  // namespace logintest

@@ -1,0 +1,108 @@
+// The login dialog's update layout, driven by a worker thread the way the
+// update checker drives it: progress through PBM_SETPOS, a failure through
+// ShowUpdateFailed, or IDCANCEL once the new version was started.
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <atomic>
+
+#include "LoginDialogTestSupport.h"
+#include "ShellTestSupport.h"
+
+namespace {
+
+using logintest::DialogUnderTest;
+using logintest::GetDlgItem;
+using logintest::GetDlgItemAs;
+using logintest::PumpUntil;
+using namespace platform::gui;
+
+class LoginUpdateTest : public shelltest::ShellTest {
+ protected:
+  // A login dialog told that a newer version exists; `work` runs on the
+  // worker thread it starts.
+  std::unique_ptr<DialogUnderTest> OpenUpdating(std::function<void(CLoginDlg*)> work) {
+    auto dialog = std::make_unique<DialogUnderTest>(TRUE, "demo");
+    dialog->newVersion = true;
+    dialog->updateWork = std::move(work);
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    return dialog;
+  }
+  QString Status(const CLoginDlg& dialog) const { return GetDlgItemAs<QLabel>(&dialog, 1048)->text(); }
+
+  std::atomic<int> step{0};
+  std::atomic<bool> proceed{false};
+};
+
+TEST_F(LoginUpdateTest, TheUpdateLayoutThenAFailureLetsTheUserOnlyLeave) {
+  auto dialog = OpenUpdating([this](CLoginDlg* target) {
+    SendMessage(&target->m_progress, PBM_SETPOS, 40);
+    step = 1;
+    while (!proceed) std::this_thread::yield();
+    target->ShowUpdateFailed();
+    step = 2;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return step == 1; }));
+
+  EXPECT_FALSE(dialog->Ok()->isEnabled());
+  EXPECT_FALSE(dialog->Cancel()->isEnabled());
+  EXPECT_EQ(Status(*dialog), QString::fromUtf8("正在更新.."));
+  EXPECT_TRUE(GetDlgItem(dialog.get(), 1048)->isVisible());
+  EXPECT_EQ(dialog->size(), QSize(363, 270 + 23)) << "taller by the progress bar";
+  EXPECT_TRUE(dialog->m_progress.isVisible());
+  EXPECT_EQ(dialog->m_progress.geometry(), QRect(0, 270, 363, 23)) << "a strip under the former bottom edge";
+  EXPECT_EQ(dialog->m_progress.palette().color(QPalette::Highlight), QColor(251, 210, 4));
+  EXPECT_EQ(dialog->m_progress.minimum(), 0);
+  EXPECT_EQ(dialog->m_progress.maximum(), 100);
+  EXPECT_EQ(dialog->m_progress.GetPos(), 40) << "moved by the worker";
+  EXPECT_TRUE(logintest::SaveScreenshot(*dialog, "update-in-progress"));
+
+  // The worker still uses the dialog: no keyboard or window-system cancel.
+  QTest::keyClick(dialog->Password(), Qt::Key_Escape);
+  dialog->close();
+  QTest::keyClick(dialog->Password(), Qt::Key_Return);
+  EXPECT_TRUE(dialog->isVisible());
+
+  const QPoint where = dialog->pos();
+  proceed = true;
+  ASSERT_TRUE(PumpUntil([&] { return step == 2; }));
+  EXPECT_EQ(Status(*dialog), QString::fromUtf8("更新失败，请联系蕨谷软件支持部门。。"));
+  EXPECT_TRUE(GetDlgItem(dialog.get(), 1048)->isVisible());
+  EXPECT_TRUE(dialog->Cancel()->isEnabled());
+  EXPECT_FALSE(dialog->Ok()->isEnabled()) << "only leaving is possible";
+  EXPECT_FALSE(dialog->m_progress.isVisible());
+  EXPECT_EQ(dialog->size(), QSize(363, 270)) << "its former size";
+  EXPECT_EQ(dialog->pos(), where);
+  EXPECT_TRUE(logintest::SaveScreenshot(*dialog, "update-failed"));
+
+  QTest::keyClick(dialog->Password(), Qt::Key_Escape);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), IDCANCEL);
+}
+
+// After starting the new version the worker ends the dialog with IDCANCEL,
+// whatever state its buttons are in.
+TEST_F(LoginUpdateTest, TheWorkersCancelClosesTheDialog) {
+  std::atomic<LRESULT> answered{-1};
+  auto dialog = OpenUpdating([&](CLoginDlg* target) {
+    SendMessage(&target->m_progress, PBM_SETPOS, 100);
+    answered = SendMessage(target, WM_COMMAND, IDCANCEL);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return answered != -1; }));
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), IDCANCEL);
+}
+
+TEST_F(LoginUpdateTest, NoNewVersionNoUpdateLayout) {
+  auto dialog = std::make_unique<DialogUnderTest>(TRUE, "demo");
+  dialog->show();
+  EXPECT_EQ(dialog->versionQuestions, 1);
+  EXPECT_TRUE(dialog->Ok()->isEnabled());
+  EXPECT_FALSE(GetDlgItem(dialog.get(), 1048)->isVisible());
+  EXPECT_FALSE(dialog->m_progress.isVisible());
+  EXPECT_EQ(dialog->size(), QSize(363, 270));
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "Resources.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+TEST(Resources, BitmapsHaveTheirDesignedSizes) {
+  struct Case {
+    int id;
+    QSize size;
+  };
+  const Case cases[] = {
+      {IDB_LOGIN_BANNER, {380, 80}},
+      {IDB_LOGIN_BANNER_DARK, {231, 74}},
+      {IDB_UNLOCK, {115, 60}},
+  };
+  for (const Case& c : cases) {
+    const QPixmap bitmap = LoadBitmap(c.id);
+    ASSERT_FALSE(bitmap.isNull()) << c.id;
+    EXPECT_EQ(bitmap.size(), c.size) << c.id;
+  }
+  EXPECT_TRUE(LoadBitmap(999).isNull());
+}
+
+// The dialog treats the colour of pixel (10, 10) as transparent: the picture
+// must have that colour around the lock and nowhere inside it.
+TEST(Resources, TheUnlockPicturesTransparentColourSurroundsTheLock) {
+  const QImage picture = LoadBitmap(IDB_UNLOCK).toImage();
+  const QRgb key = picture.pixel(10, 10);
+  EXPECT_EQ(picture.pixel(0, 0), key);
+  EXPECT_EQ(picture.pixel(114, 59), key);
+  EXPECT_NE(picture.pixel(57, 45), key) << "the lock's body";
+}
+
+TEST(Resources, TheProgramIconComesInTheUsualSizes) {
+  const QIcon icon = LoadIcon(IDR_MAINFRAME);
+  ASSERT_FALSE(icon.isNull());
+  for (const int size : {16, 32, 48}) EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+  EXPECT_TRUE(LoadIcon(1).isNull());
+}
+
+TEST(Resources, TheProductTitleIsACodePage936Text) {
+  const CString title = LoadStringResource(IDS_PRODUCT_TITLE);
+  EXPECT_EQ(title, "\xDE\xA7\xB9\xC8\xBC\xC4\xBC\xFE\xD6\xFA\xCA\xD6");
+  EXPECT_EQ(LoadStringResource(AFX_IDS_APP_TITLE), title);
+  EXPECT_EQ(LoadStringResource(7), "");
+}
+
+}  // namespace
