@@ -1,5 +1,6 @@
 #include "DocHostSite.h"
 
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "FVGroupView.h"
@@ -13,7 +14,10 @@ using namespace platform::gui;
 CDocHostSite::CDocHostSite(CFVGroupView* pView, QObject* parent) : QWebEnginePage(parent), m_pView(pView) {
   // The engine tells only when a page starts and ends loading; in between
   // the page counts as interactive.
-  connect(this, &QWebEnginePage::loadStarted, this, [this] { m_readyState = READYSTATE_INTERACTIVE; });
+  connect(this, &QWebEnginePage::loadStarted, this, [this] {
+    m_readyState = READYSTATE_INTERACTIVE;
+    settings()->resetAttribute(QWebEngineSettings::JavascriptCanOpenWindows);
+  });
   connect(this, &QWebEnginePage::loadFinished, this, [this](bool) {
     m_readyState = READYSTATE_COMPLETE;
     if (m_pView) m_pView->OnDocumentComplete(QStringToAnsi(url().toString()));
@@ -29,11 +33,18 @@ CDocHostSite::CDocHostSite(CFVGroupView* pView, QObject* parent) : QWebEnginePag
 std::u16string CDocHostSite::DefaultMessageCaption() { return u"来自网页的消息"; }
 
 QWebEnginePage* CDocHostSite::createWindow(WebWindowType) {
-  if (!m_pView) return nullptr;
   QWebEnginePage* newPage = nullptr;
   BOOL cancel = FALSE;
-  m_pView->OnNewWindow2(&newPage, &cancel);
-  return cancel ? nullptr : newPage;
+  if (m_pView) m_pView->OnNewWindow2(&newPage, &cancel);
+  if (cancel || !newPage) {
+    // The engine makes every window a script asks for before it learns that
+    // the window is refused; a few hundred refused windows stall it for
+    // minutes. So this document's scripts open no more windows (a click
+    // still does) until the next page loads.
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    return nullptr;
+  }
+  return newPage;
 }
 
 void CDocHostSite::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {

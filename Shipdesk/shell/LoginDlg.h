@@ -1,19 +1,47 @@
 #pragma once
-// CLoginDlg: the login and unlock dialog. This file holds the exchange with
-// the company's services (login, hardware identity, login types); the layout
-// and the dialog's own handlers live beside it.
+// CLoginDlg: the login and unlock dialog. The user signs in at start-up and
+// again to unlock the client after the idle lock. LoginDlg.cpp holds the
+// dialog (template 312, its modes, painting, dragging and the OK flow);
+// LoginExchange.cpp its exchange with the company's services (login,
+// hardware identity, login types).
 
 #include <QComboBox>
 #include <QDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QPoint>
+#include <QRect>
 #include <vector>
 
 #include "LoginTypes.h"
+#include "Resource.h"
+#include "SecureEdit.h"
 #include "platform/WinTypes.h"
+#include "platform/gui/ProgressCtrl.h"
+#include "platform/gui/WindowMessage.h"
 
-class CLoginDlg : public QDialog {
+class CLoginDlg : public QDialog, public platform::gui::MessageTarget {
  public:
+  // bLogin: TRUE at start-up, FALSE to unlock; user: the last user name (code page 936).
   CLoginDlg(BOOL bLogin, const CString& user, QWidget* parent = nullptr);
   ~CLoginDlg() override;
+
+  // Runs the dialog modally: IDOK after a successful login, IDCANCEL otherwise.
+  int DoModal();
+
+  CString GetUserName() const { return m_strUser; }
+  CString GetSessionId() const { return m_strSessionId; }
+  CString GetAccountId() const { return m_strAccountId; }
+  CString GetUserCId() const { return m_strUserCId; }
+
+  // The update worker reports a failed update; from any thread (a worker's
+  // call waits until the dialog has changed).
+  void ShowUpdateFailed();
+
+  // WM_COMMAND with IDOK or IDCANCEL, as the update worker sends IDCANCEL
+  // after starting the new version.
+  platform::gui::LRESULT WindowProc(unsigned message, platform::gui::WPARAM wParam,
+                                    platform::gui::LPARAM lParam) override;
 
   // The login exchange.
   void CollectHardwareInfo();
@@ -24,20 +52,45 @@ class CLoginDlg : public QDialog {
   CString GetLoginTypeName(const CString& title);
   CString GetLoginTypeTitle(const CString& name);
 
+  QRect m_rcDialog;  // the dialog's own rectangle before the update strip grew it
   CString m_strUserCId;
   CString m_strUser;
   CString m_strPassword;
   CString m_strAccountId;
   CString m_strSessionId;
+  QIcon m_hIcon;
+  BOOL m_bDragging = FALSE;
   BOOL m_bLogin;
+  QPoint m_ptDragStart;  // client coordinates where the drag began
   CString m_strMacHex;
   CString m_strCpuIdHex;
   CString m_strMainboardHex;
   CString m_strDiskSnHex;
   std::vector<LOGIN_TYPE_INFO*> m_vecLoginTypes;
-  QComboBox m_comboLoginType;  // control 1021
+  CSecureEdit m_editPassword;               // control 1001
+  platform::gui::CProgressCtrl m_progress;  // control 1051
+  QComboBox m_comboLoginType;               // control 1021
+  QLabel m_staticBanner;                    // control 1056
 
  protected:
+  // Data exchange: FALSE fills the controls from the fields, TRUE takes
+  // their values into the fields.
+  void DoDataExchange(BOOL bSaveAndValidate);
+  BOOL OnInitDialog();
+  void OnBnClickedOk();
+  void OnBnClickedCancel();
+  void OnOK();
+  void OnCancel();
+  // Statics draw on the dialog's own background.
+  void OnCtlColor();
+
+  // The update layout: buttons disabled, status text, progress strip below.
+  void ShowUpdateLayout();
+  // The update checker answers whether a newer version exists and runs the
+  // worker that fetches it; until it is part of the client no update is offered.
+  virtual BOOL HasNewVersion();
+  virtual void StartUpdateWorker();
+
   // Where the exchange reads the machine and the client type; tests replace
   // them to reach every branch with known values.
   virtual int ClientType() const;
@@ -47,10 +100,18 @@ class CLoginDlg : public QDialog {
   virtual CString ReadBoardSerial();
   virtual CString ReadDiskSerial();
 
+  // The window's life: initialisation before the first show, painting,
+  // dragging, and the keyboard's or window system's cancel.
+  void setVisible(bool visible) override;
+  void paintEvent(QPaintEvent* event) override;         // OnPaint
+  void mousePressEvent(QMouseEvent* event) override;    // OnLButtonDown
+  void mouseMoveEvent(QMouseEvent* event) override;     // OnMouseMove
+  void mouseReleaseEvent(QMouseEvent* event) override;  // OnLButtonUp
+  void reject() override;
+
  private:
   BOOL PostHardwareIdentity(const CString& url);
   CString SelectedLoginTypeName();
-};
 
-// Control ids of the dialog.
-inline constexpr int IDC_COMBO_LOGIN_TYPE = 1021;
+  bool m_bInitialized = false;
+};

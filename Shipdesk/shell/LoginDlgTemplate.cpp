@@ -54,8 +54,7 @@ void PaintLoginBackground(QPainter& painter, const QSize& client, int clientType
 
 QPixmap WithTransparentKey(const QPixmap& bitmap) {
   if (bitmap.width() <= 10 || bitmap.height() <= 10) return bitmap;
-  const QImage image = bitmap.toImage();
   QPixmap keyed = bitmap;
-  keyed.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(10, 10), Qt::MaskOutColor)));
+  keyed.setMask(bitmap.createMaskFromColor(bitmap.toImage().pixelColor(10, 10), Qt::MaskInColor));
   return keyed;
 }

@@ -24,6 +24,7 @@
 #include "XmlTask.h"
 #include "platform/CodePage.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/QtText.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ constexpr char kGenericFailure[] = "服务端响应错误，请与蕨谷软件�
 
 void ShowMessage(const std::string& ansiText) { platform::gui::AfxMessageBox(ansiText, platform::gui::MB_OK); }
 
-QString ToQString(const CString& ansi) { return QString::fromStdU16String(platform::AnsiToUtf16(ansi)); }
-CString ToAnsi(const QString& text) { return platform::Utf16ToAnsi(text.toStdU16String()); }
+using platform::gui::AnsiToQString;
+using platform::gui::QStringToAnsi;
 
 // Enciphers the plain text in its 128-byte buffer (cut to 127 bytes) with the
 // running keystream and returns the hex text of the enciphered bytes up to the
@@ -105,7 +106,7 @@ void CLoginDlg::CollectHardwareInfo() {
 }
 
 CString CLoginDlg::SelectedLoginTypeName() {
-  const CString title = m_comboLoginType.count() > 0 ? ToAnsi(m_comboLoginType.currentText()) : CString();
+  const CString title = m_comboLoginType.count() > 0 ? QStringToAnsi(m_comboLoginType.currentText()) : CString();
   return GetLoginTypeName(title);
 }
 
@@ -225,7 +226,7 @@ void CLoginDlg::LoadLoginTypes() {
 
   ParseLoginTypeXml(reply.c_str(), m_vecLoginTypes);
   for (std::size_t i = 0; i < m_vecLoginTypes.size(); ++i) {
-    m_comboLoginType.insertItem(static_cast<int>(i), ToQString(m_vecLoginTypes[i]->title));
+    m_comboLoginType.insertItem(static_cast<int>(i), AnsiToQString(m_vecLoginTypes[i]->title));
   }
 
   const CString title = GetLoginTypeTitle(COptionCtrl::GetOptionData().GetLoginTypeName());

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "platform/CodePage.h"
+#include "platform/gui/QtText.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ void CSecureEdit::OnEnUpdate() {
   const QString shown = text();
   const Splice splice = FindSplice(m_nShownLength, shown, cursorPosition(), m_nEditStart);
   const QString typed = shown.mid(splice.front, shown.size() - splice.front - splice.back);
-  CString inserted = platform::Utf16ToAnsi(typed.toStdU16String());
+  CString inserted = platform::gui::QStringToAnsi(typed);
 
   // Each star is one byte, but the password is made of characters: an edit
   // that cuts into a two-byte character takes the whole character, and

@@ -3,9 +3,7 @@
 // answers as told, and an update worker the test supplies. Screenshots go
 // into the build folder for a person to look at.
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,12 +14,14 @@
 #include <thread>
 
 #include "LoginDlg.h"
+#include "PumpEvents.h"
 #include "platform/gui/ControlId.h"
 
 namespace logintest {
 
 using platform::gui::GetDlgItem;
 using platform::gui::GetDlgItemAs;
+using testing_support::PumpUntil;
 
 class DialogUnderTest : public CLoginDlg {
  public:
@@ -52,15 +52,6 @@ class DialogUnderTest : public CLoginDlg {
     if (updateWork) worker = std::thread(updateWork, this);
   }
 };
-
-// Runs the GUI thread's event loop until `done` or a bounded time has passed.
-template <typename Done>
-bool PumpUntil(Done done, int limitMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
 
 inline QString ScreenshotPath(const char* name) {
   QDir().mkpath(QStringLiteral(SHIPDESK_SCREENSHOT_DIR));

@@ -230,13 +230,13 @@ TEST_F(LoginDialogTest, ThePasswordSentIsExactlyWhatWasTypedAndKept) {
   QTest::keyClick(password, Qt::Key_Home);
   QTest::keyClick(password, Qt::Key_Right);
   QTest::keyClick(password, Qt::Key_Right, Qt::ShiftModifier);
-  QTest::keyClicks(password, "X");  // paX5中
+  QTest::keyClicks(password, "X");  // pX55中
   QTest::keyClick(password, Qt::Key_Right);
-  QTest::keyClick(password, Qt::Key_Backspace);  // paX中
+  QTest::keyClick(password, Qt::Key_Backspace);  // pX5中
   EXPECT_EQ(password->text(), "*****");
   QTest::mouseClick(dialog->Ok(), Qt::LeftButton);
 
-  EXPECT_EQ(SentField(0, "pass"), Md5Hex("paX" + Ansi("中")));
+  EXPECT_EQ(SentField(0, "pass"), Md5Hex("pX5" + Ansi("中")));
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{Ansi("账号或密码错误")});
 }
 
@@ -273,7 +273,7 @@ TEST_F(LoginDialogTest, RepliesThatFailEveryWayEndInTheirMessage) {
   } cases[] = {
       {"silent", "", {}, noReply},  // accepts, never answers: the stall limit brings the dialog back
       {"status", "", {{"status", "500"}}, noReply},
-      {"cutoff", "<response><result>true</result><sid>", {}, generic},
+      {"cutoff", "<response><result>fal", {}, generic},
       {"reply", "Service Unavailable", {}, generic},
       {"reply", "<response><result>TRUE</result><sid>S</sid></response>", {}, generic},
       {"reply", "<response><result>false</result><remark>\xE5\x81\x9C\xE7\x94\xA8</remark></response>", {}, Ansi("停用")},
@@ -402,6 +402,20 @@ TEST_F(LoginDialogTest, AnyFreeSpotDragsTheDialog) {
     QApplication::sendEvent(dialog.get(), &after);
     EXPECT_EQ(dialog->pos(), start + QPoint(37, -12)) << "no drag after the release";
   }
+}
+
+// The update layout and its failure as the user sees them (the worker's side
+// is in LoginDlgUpdateTest.cpp).
+TEST_F(LoginDialogTest, ScreenshotsOfTheUpdateLayout) {
+  auto dialog = std::make_unique<DialogUnderTest>(TRUE, Ansi("demo"));
+  dialog->newVersion = true;
+  dialog->show();
+  dialog->m_progress.SetPos(40);
+  EXPECT_EQ(dialog->size(), QSize(363, 293));
+  EXPECT_TRUE(logintest::SaveScreenshot(*dialog, "update-in-progress"));
+  dialog->ShowUpdateFailed();
+  EXPECT_EQ(dialog->size(), QSize(363, 270));
+  EXPECT_TRUE(logintest::SaveScreenshot(*dialog, "update-failed"));
 }
 
 // The real message box over the dialog, for a person to look at.

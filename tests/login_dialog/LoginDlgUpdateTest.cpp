@@ -1,6 +1,10 @@
 // The login dialog's update layout, driven by a worker thread the way the
 // update checker drives it: progress through PBM_SETPOS, a failure through
 // ShowUpdateFailed, or IDCANCEL once the new version was started.
+//
+// The dialog is never painted here: painting runs Qt's own paint
+// threads, whose locks ThreadSanitizer cannot see. Its look in these states
+// is checked and photographed in LoginDlgTest.cpp.
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -26,6 +30,7 @@ class LoginUpdateTest : public shelltest::ShellTest {
     auto dialog = std::make_unique<DialogUnderTest>(TRUE, "demo");
     dialog->newVersion = true;
     dialog->updateWork = std::move(work);
+    dialog->setUpdatesEnabled(false);
     dialog->show();
     QApplication::setActiveWindow(dialog.get());
     return dialog;
@@ -57,7 +62,6 @@ TEST_F(LoginUpdateTest, TheUpdateLayoutThenAFailureLetsTheUserOnlyLeave) {
   EXPECT_EQ(dialog->m_progress.minimum(), 0);
   EXPECT_EQ(dialog->m_progress.maximum(), 100);
   EXPECT_EQ(dialog->m_progress.GetPos(), 40) << "moved by the worker";
-  EXPECT_TRUE(logintest::SaveScreenshot(*dialog, "update-in-progress"));
 
   // The worker still uses the dialog: no keyboard or window-system cancel.
   QTest::keyClick(dialog->Password(), Qt::Key_Escape);
@@ -75,7 +79,6 @@ TEST_F(LoginUpdateTest, TheUpdateLayoutThenAFailureLetsTheUserOnlyLeave) {
   EXPECT_FALSE(dialog->m_progress.isVisible());
   EXPECT_EQ(dialog->size(), QSize(363, 270)) << "its former size";
   EXPECT_EQ(dialog->pos(), where);
-  EXPECT_TRUE(logintest::SaveScreenshot(*dialog, "update-failed"));
 
   QTest::keyClick(dialog->Password(), Qt::Key_Escape);
   EXPECT_FALSE(dialog->isVisible());
@@ -97,6 +100,7 @@ TEST_F(LoginUpdateTest, TheWorkersCancelClosesTheDialog) {
 
 TEST_F(LoginUpdateTest, NoNewVersionNoUpdateLayout) {
   auto dialog = std::make_unique<DialogUnderTest>(TRUE, "demo");
+  dialog->setUpdatesEnabled(false);
   dialog->show();
   EXPECT_EQ(dialog->versionQuestions, 1);
   EXPECT_TRUE(dialog->Ok()->isEnabled());

@@ -1,23 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include <atomic>
 #include <thread>
 
+#include "PumpEvents.h"
 #include "platform/gui/ProgressCtrl.h"
 
 namespace {
 
 using namespace platform::gui;
-
-template <typename Done>
-void PumpUntil(Done done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using testing_support::PumpUntil;
 
 TEST(ProgressCtrl, PositionsAreClampedIntoTheRangeAndAnswerThePreviousOne) {
   CProgressCtrl bar;

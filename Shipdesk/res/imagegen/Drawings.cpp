@@ -115,6 +115,11 @@ QImage DrawLoginBanner() {
   glow.setColorAt(0, QColor(255, 236, 170, 150));
   glow.setColorAt(1, QColor(255, 236, 170, 0));
   painter.fillRect(image.rect(), glow);
+  // The bottom edge meets the dialog's first band in its own colour.
+  QLinearGradient edge(0, 56, 0, 80);
+  edge.setColorAt(0, QColor(253, 197, 40, 0));
+  edge.setColorAt(1, kAmber);
+  painter.fillRect(QRect(0, 56, 380, 24), edge);
 
   DrawBadge(painter, QRectF(18, 10, 60, 60), kBrown, QColor(255, 248, 225), kFernGreen);
   painter.setPen(kBrown);

@@ -1,0 +1,76 @@
+#include "platform/NamedMutex.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/WindowsPath.h"
+
+namespace platform {
+namespace {
+
+// Opens the lock file and tries the exclusive lock; the descriptor when it
+// was got, -1 otherwise. `busy` tells a lock held elsewhere from a failure.
+int TryLock(const std::string& name, bool* busy) {
+  *busy = false;
+  const std::string file = NamedMutexFile(name);
+  if (file.empty()) return -1;
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    *busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::string RuntimeFolder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    std::string folder = runtime;
+    if (folder.back() != '/') folder.push_back('/');
+    return folder;
+  }
+  // A folder of our own: another user must not be able to take our names.
+  const std::string folder = TempFolder() + "shipdesk-runtime-" + std::to_string(::getuid()) + "/";
+  ::mkdir(folder.c_str(), 0700);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return {};
+  return folder;
+}
+
+std::string NamedMutexFile(const std::string& name) {
+  const std::string folder = RuntimeFolder();
+  if (folder.empty()) return {};
+  std::string safe = name;
+  for (char& c : safe) {
+    const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+    if (!plain) c = '_';
+  }
+  return folder + "mutex-" + safe + ".lock";
+}
+
+NamedMutexHolder::NamedMutexHolder(const std::string& name) {
+  bool busy = false;
+  m_fd = TryLock(name, &busy);
+}
+
+NamedMutexHolder::~NamedMutexHolder() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+bool NamedMutexExists(const std::string& name) {
+  bool busy = false;
+  const int fd = TryLock(name, &busy);
+  if (fd >= 0) ::close(fd);
+  return busy;
+}
+
+}  // namespace platform
