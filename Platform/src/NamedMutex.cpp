@@ -14,15 +14,16 @@
 namespace platform {
 namespace {
 
-// Opens the lock file and tries the exclusive lock; the descriptor when it
-// was got, -1 otherwise. `busy` tells a lock held elsewhere from a failure.
-int TryLock(const std::string& name, bool* busy) {
+// Opens the lock file and tries the lock (LOCK_EX or LOCK_SH); the
+// descriptor when it was got, -1 otherwise. `busy` tells a lock held
+// elsewhere from a failure.
+int TryLock(const std::string& name, int operation, bool* busy) {
   *busy = false;
   const std::string file = NamedMutexFile(name);
   if (file.empty()) return -1;
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(fd, operation | LOCK_NB) != 0) {
     *busy = errno == EWOULDBLOCK;
     ::close(fd);
     return -1;
@@ -59,7 +60,7 @@ std::string NamedMutexFile(const std::string& name) {
 
 NamedMutexHolder::NamedMutexHolder(const std::string& name) {
   bool busy = false;
-  m_fd = TryLock(name, &busy);
+  m_fd = TryLock(name, LOCK_EX, &busy);
 }
 
 NamedMutexHolder::~NamedMutexHolder() {
@@ -67,8 +68,10 @@ NamedMutexHolder::~NamedMutexHolder() {
 }
 
 bool NamedMutexExists(const std::string& name) {
+  // A shared lock: two programs asking at the same moment do not see each
+  // other as a holder.
   bool busy = false;
-  const int fd = TryLock(name, &busy);
+  const int fd = TryLock(name, LOCK_SH, &busy);
   if (fd >= 0) ::close(fd);
   return busy;
 }

@@ -1,10 +1,10 @@
 #include "DocHostSite.h"
 
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "FVGroupView.h"
-#include "platform/CodePage.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/MessageIds.h"
 #include "platform/gui/QtText.h"
@@ -14,10 +14,7 @@ using namespace platform::gui;
 CDocHostSite::CDocHostSite(CFVGroupView* pView, QObject* parent) : QWebEnginePage(parent), m_pView(pView) {
   // The engine tells only when a page starts and ends loading; in between
   // the page counts as interactive.
-  connect(this, &QWebEnginePage::loadStarted, this, [this] {
-    m_readyState = READYSTATE_INTERACTIVE;
-    settings()->resetAttribute(QWebEngineSettings::JavascriptCanOpenWindows);
-  });
+  connect(this, &QWebEnginePage::loadStarted, this, [this] { m_readyState = READYSTATE_INTERACTIVE; });
   connect(this, &QWebEnginePage::loadFinished, this, [this](bool) {
     m_readyState = READYSTATE_COMPLETE;
     if (m_pView) m_pView->OnDocumentComplete(QStringToAnsi(url().toString()));
@@ -32,19 +29,16 @@ CDocHostSite::CDocHostSite(CFVGroupView* pView, QObject* parent) : QWebEnginePag
 
 std::u16string CDocHostSite::DefaultMessageCaption() { return u"来自网页的消息"; }
 
+void CDocHostSite::AllowScriptWindows(bool allow) {
+  QWebEngineProfile::defaultProfile()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows,
+                                                                allow);
+}
+
 QWebEnginePage* CDocHostSite::createWindow(WebWindowType) {
   QWebEnginePage* newPage = nullptr;
   BOOL cancel = FALSE;
   if (m_pView) m_pView->OnNewWindow2(&newPage, &cancel);
-  if (cancel || !newPage) {
-    // The engine makes every window a script asks for before it learns that
-    // the window is refused; a few hundred refused windows stall it for
-    // minutes. So this document's scripts open no more windows (a click
-    // still does) until the next page loads.
-    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    return nullptr;
-  }
-  return newPage;
+  return cancel ? nullptr : newPage;
 }
 
 void CDocHostSite::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {

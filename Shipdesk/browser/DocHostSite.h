@@ -23,6 +23,12 @@ class CDocHostSite : public QWebEnginePage {
   // alert() and confirm() no caption of their own, so they carry this one.
   static std::u16string DefaultMessageCaption();
 
+  // Whether scripts of any page may open windows; a click on a link always
+  // may. The engine makes each window a script asks for before the client
+  // can refuse it, and a few hundred refusals stall it for minutes, so
+  // scripts are stopped while no more tabs are taken.
+  static void AllowScriptWindows(bool allow);
+
   READYSTATE GetReadyState() const { return m_readyState; }
   // From now on the engine's events reach no view.
   void DetachView() { m_pView = nullptr; }

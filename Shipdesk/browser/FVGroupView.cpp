@@ -49,6 +49,7 @@ CFVGroupView::~CFVGroupView() {
   m_pBrowserApp->DetachView();
   delete m_wndBrowser;
   delete m_pBrowserApp;
+  if (g_nOpenDocuments < kMaxBrowserTabs) CDocHostSite::AllowScriptWindows(true);
 }
 
 CDocHostSite* CFVGroupView::CreateControlSite() { return new CDocHostSite(this, this); }
@@ -147,6 +148,7 @@ void CFVGroupView::OnTitleChange(const CString& title) {
 
 void CFVGroupView::OnNewWindow2(QWebEnginePage** ppDisp, BOOL* Cancel) {
   if (g_nOpenDocuments >= kMaxBrowserTabs) {
+    CDocHostSite::AllowScriptWindows(false);  // until a tab closes
     *Cancel = TRUE;
     return;
   }

@@ -26,7 +26,8 @@ class QWebEngineView;
 extern int g_bFirstView;
 
 // New-window requests beyond this many open tabs are refused, so a page that
-// opens windows without end cannot exhaust the machine.
+// opens windows without end cannot exhaust the machine; until a tab closes,
+// scripts open no windows at all.
 inline constexpr int kMaxBrowserTabs = 50;
 
 class CFVGroupView : public CView, public platform::gui::MessageTarget {

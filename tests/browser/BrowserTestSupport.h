@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QWebEnginePage>
@@ -21,6 +19,7 @@
 #include "FVGroupDoc.h"
 #include "FVGroupView.h"
 #include "OptionTesting.h"
+#include "PumpEvents.h"
 #include "TabHost.h"
 #include "WorkFolder.h"
 #include "platform/gui/MainWnd.h"
@@ -30,17 +29,17 @@
 
 namespace browser_testing {
 
-// Runs the event loop until `done` or `timeoutMs` have passed; answers done().
+// Long enough for a page load under the sanitizers.
+inline constexpr int kPageWaitMs = 20000;
+
+// Runs the event loop until `done` holds or kPageWaitMs have passed.
 template <typename Done>
-bool PumpUntil(Done done, int timeoutMs = 15000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
+bool WaitUntil(Done done) {
+  return testing_support::PumpUntil(done, kPageWaitMs);
 }
 
 inline void PumpFor(int ms) {
-  PumpUntil([] { return false; }, ms);
+  testing_support::PumpUntil([] { return false; }, ms);
 }
 
 inline std::string Ansi(const char* utf8) { return platform::Utf8ToAnsiText(utf8); }
@@ -135,7 +134,7 @@ class BrowserTabsTest : public ::testing::Test {
     return count;
   }
   bool WaitForRequest(const std::string& target, size_t count = 1) {
-    return PumpUntil([&] { return Requests(target) >= count; });
+    return WaitUntil([&] { return Requests(target) >= count; });
   }
 
   // A tab as the new-file command opens it.
@@ -145,17 +144,17 @@ class BrowserTabsTest : public ::testing::Test {
   }
   // Runs `action` and waits until the tab's page has completed a document.
   template <typename Action>
-  static bool LoadsAfter(CFVGroupView* view, Action action, int timeoutMs = 15000) {
+  static bool LoadsAfter(CFVGroupView* view, Action action) {
     QSignalSpy finished(view->GetApplication(), &QWebEnginePage::loadFinished);
     action();
-    return PumpUntil([&] { return finished.count() > 0; }, timeoutMs);
+    return WaitUntil([&] { return finished.count() > 0; });
   }
   static bool Load(CFVGroupView* view, const std::string& url) {
     return LoadsAfter(view, [&] { view->Navigate2(url); });
   }
   // For a tab whose page has never completed a document yet.
   static bool WaitFirstLoad(CFVGroupView* view) {
-    return PumpUntil([view] { return view->GetHtmlDocument2() && view->GetReadyState() == READYSTATE_COMPLETE; });
+    return WaitUntil([view] { return view->GetHtmlDocument2() && view->GetReadyState() == READYSTATE_COMPLETE; });
   }
   // The first tab, once its home page has loaded.
   CFVGroupView* HomeTab() {
@@ -167,7 +166,7 @@ class BrowserTabsTest : public ::testing::Test {
   // engine.
   static bool WaitPainted(CFVGroupView* view, QPoint point, QColor color, QImage* shot = nullptr) {
     QWidget* window = view->window();
-    return PumpUntil([&] {
+    return WaitUntil([&] {
       const QImage image = window->grab().toImage();
       if (shot) *shot = image;
       return image.pixelColor(view->mapTo(window, point)) == color;

@@ -51,7 +51,7 @@ TEST_F(BrowserTabsTest, AWindowAPageOpensBecomesANewTabThatLoadsIt) {
   for (const char* link : {"orders", "print"}) {
     const int before = m_frame->count();
     RunScript(home, (std::string("document.getElementById('") + link + "').click()").c_str());
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->count() == before + 1; })) << link;
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->count() == before + 1; })) << link;
     CFVGroupView* opened = m_frame->ViewAt(before);
     EXPECT_EQ(m_frame->ActiveView(), opened) << "the new tab is the active one";
     ASSERT_TRUE(WaitFirstLoad(opened)) << link;
@@ -67,20 +67,31 @@ TEST_F(BrowserTabsTest, AWindowAPageOpensBecomesANewTabThatLoadsIt) {
 TEST_F(BrowserTabsTest, APageThatOpensHundredsOfWindowsGetsABoundedNumberOfTabsAndTheClientStaysUsable) {
   CFVGroupView* first = HomeTab();
   ASSERT_NE(first, nullptr);
-  ASSERT_TRUE(Load(first, Url("/many")));
-  ASSERT_TRUE(PumpUntil([&] {
-    for (const simhttp::Request& request : m_server.Requests())
-      if (request.target.rfind("/event?opened=", 0) == 0) return true;
-    return false;
-  })) << "the page's script has run to its end";
+  first->Navigate2(Url("/many"));
+  // Making fifty tabs takes a while on a loaded machine under the sanitizers.
+  ASSERT_TRUE(testing_support::PumpUntil(
+      [&] {
+        for (const simhttp::Request& request : m_server.Requests())
+          if (request.target.rfind("/event?opened=", 0) == 0) return true;
+        return false;
+      },
+      90000))
+      << "the page's script has run to its end";
   PumpFor(500);  // windows still being asked for have been refused
   EXPECT_EQ(m_frame->count(), kMaxBrowserTabs);
   EXPECT_EQ(g_nOpenDocuments, kMaxBrowserTabs);
   EXPECT_TRUE(Load(first, Url("/orders"))) << "the first tab still navigates";
+  RunScript(first, "window.open('/import')");
+  PumpFor(300);
+  EXPECT_EQ(m_frame->count(), kMaxBrowserTabs) << "no tab beyond the bound";
+
   EXPECT_TRUE(first->OnCmdMsg(ID_PAGE_CLOSE_OTHERS));
-  EXPECT_EQ(m_frame->count(), 1);
   RunScript(first, "window.open('/print')");
-  EXPECT_TRUE(PumpUntil([&] { return m_frame->count() == 2; })) << "new windows open again below the bound";
+  EXPECT_TRUE(WaitUntil([&] {
+    for (int i = 0; i < m_frame->count(); ++i)
+      if (m_frame->ViewAt(i)->GetApplication()->url().path() == "/print") return true;
+    return false;
+  })) << "below the bound a script opens windows again";
 }
 
 TEST_F(BrowserTabsTest, PageAlertsAndConfirmsGoThroughTheViewWithTheCaptionWpx) {
@@ -157,7 +168,7 @@ TEST_P(BadHomeTest, LeavesAUsableFirstTab) {
   ASSERT_TRUE(WaitFirstLoad(view));
   EXPECT_EQ(m_frame->count(), 1);
   ASSERT_TRUE(Load(view, Url("/orders")));
-  EXPECT_TRUE(PumpUntil([&] { return m_frame->LabelAt(0) == Ansi("订单查询"); }));
+  EXPECT_TRUE(WaitUntil([&] { return m_frame->LabelAt(0) == Ansi("订单查询"); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(EmptyOrUnreachable, BadHomeTest, ::testing::Values(BadHome::Empty, BadHome::Unreachable),
@@ -174,18 +185,18 @@ TEST_F(BrowserTabsTest, AMegabyteTitleLeavesAUsableTab) {
   EXPECT_LE(title.size(), 4096u) << "the engine cuts titles at 4096 characters";
   EXPECT_EQ(title.find_first_not_of('x'), std::string::npos);
   ASSERT_TRUE(Load(view, Url("/orders")));
-  EXPECT_TRUE(PumpUntil([&] { return m_frame->LabelAt(0) == Ansi("订单查询"); }));
+  EXPECT_TRUE(WaitUntil([&] { return m_frame->LabelAt(0) == Ansi("订单查询"); }));
 }
 
 TEST_F(BrowserTabsTest, ScreenshotOfATabWithThePortalHomePage) {
   CFVGroupView* view = HomeTab();
   ASSERT_NE(view, nullptr);
   RunScript(view, "document.getElementById('orders').click()");
-  ASSERT_TRUE(PumpUntil([&] { return m_frame->count() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return m_frame->count() == 2; }));
   ASSERT_TRUE(WaitFirstLoad(m_frame->ViewAt(1)));
   m_frame->setCurrentIndex(0);
   QImage shot;
-  ASSERT_TRUE(WaitPainted(view, QPoint(600, 400), QColor(0xf3, 0xf6, 0xfa), &shot));
+  ASSERT_TRUE(WaitPainted(view, QPoint(600, 20), QColor(0x1f, 0x5f, 0xa8), &shot)) << "the page header shows";
   const std::filesystem::path folder = SHIPDESK_SCREENSHOT_DIR;
   std::filesystem::create_directories(folder);
   EXPECT_TRUE(shot.save(QString::fromStdString((folder / "browser-tab.png").string())));

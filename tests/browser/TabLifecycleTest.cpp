@@ -16,7 +16,7 @@ TEST_F(BrowserTabsTest, TheFirstTabOpensTheHomePageWithTheSessionIdAndTakesItsTi
   EXPECT_EQ(g_bFirstView, 0);
   ASSERT_TRUE(WaitFirstLoad(first));
   EXPECT_EQ(Requests(kHome), 1u);
-  EXPECT_TRUE(PumpUntil([&] { return m_frame->LabelAt(0) == Ansi("门户首页"); }));
+  EXPECT_TRUE(WaitUntil([&] { return m_frame->LabelAt(0) == Ansi("门户首页"); }));
   EXPECT_EQ(first->GetDocument()->GetTitle(), Ansi("门户首页"));
 
   CFVGroupView* second = NewTab();
@@ -76,15 +76,15 @@ TEST_F(BrowserTabsTest, APageThatClosesItsOwnWindowClosesItsTabOrSendsTheLastTab
   ASSERT_NE(home, nullptr);
   // A window the page opened may close itself.
   RunScript(home, "window.open('/orders')");
-  ASSERT_TRUE(PumpUntil([&] { return m_frame->count() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return m_frame->count() == 2; }));
   CFVGroupView* opened = m_frame->ViewAt(1);
   ASSERT_TRUE(WaitFirstLoad(opened));
   RunScript(opened, "window.close()");
-  EXPECT_TRUE(PumpUntil([&] { return m_frame->count() == 1; })) << "a tab that is not the last closes";
+  EXPECT_TRUE(WaitUntil([&] { return m_frame->count() == 1; })) << "a tab that is not the last closes";
   EXPECT_EQ(g_nOpenDocuments, 1);
 
   RunScript(home, "window.open('/orders')");
-  ASSERT_TRUE(PumpUntil([&] { return m_frame->count() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return m_frame->count() == 2; }));
   CFVGroupView* last = m_frame->ViewAt(1);
   ASSERT_TRUE(WaitFirstLoad(last));
   EXPECT_TRUE(home->OnCmdMsg(ID_FILE_CLOSE));
@@ -94,7 +94,7 @@ TEST_F(BrowserTabsTest, APageThatClosesItsOwnWindowClosesItsTabOrSendsTheLastTab
   EXPECT_EQ(m_frame->count(), 1);
   EXPECT_EQ(m_frame->ViewAt(0), last);
   EXPECT_EQ(g_nOpenDocuments, 1);
-  EXPECT_TRUE(PumpUntil([&] { return m_frame->LabelAt(0) == Ansi("门户首页"); }));
+  EXPECT_TRUE(WaitUntil([&] { return m_frame->LabelAt(0) == Ansi("门户首页"); }));
 }
 
 class ThreeTabsTest : public BrowserTabsTest {
@@ -186,7 +186,7 @@ TEST_F(BrowserTabsTest, Navigate2PostsItsDataAndGetsWithout) {
 TEST_F(BrowserTabsTest, ViewTimerOneStepsTheStatusPaneProgress) {
   CFVGroupView* view = NewTab();
   view->SetTimer(1, 10);
-  ASSERT_TRUE(PumpUntil([&] { return m_frame->progress.size() >= 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return m_frame->progress.size() >= 3; }));
   view->KillTimer(1);
   const std::vector<std::pair<int, long>> first(m_frame->progress.begin(), m_frame->progress.begin() + 3);
   EXPECT_EQ(first, (std::vector<std::pair<int, long>>{{2, 10}, {2, 20}, {2, 30}}));

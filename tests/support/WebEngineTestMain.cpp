@@ -4,13 +4,25 @@
 
 #include <QApplication>
 
-// Chromium inside Qt WebEngine frees some of its own objects with a sized
-// delete whose size differs from the allocation (reported from
-// libQt6WebEngineCore as new-delete-type-mismatch at the first page load).
-// AddressSanitizer would stop there, so this one check is off in these
-// programs; every other check stays on.
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+// The sanitizer runtime looks these hooks up among the program's exported
+// symbols, so they stay visible.
+#define SANITIZER_HOOK extern "C" __attribute__((visibility("default"), used))
+
+// Chromium inside Qt WebEngine frees some of its own objects with a sized
+// delete whose size differs from the allocation (new-delete-type-mismatch,
+// 88 bytes allocated, 24 freed, inside libQt6WebEngineCore at the first page
+// load). AddressSanitizer would stop there, so this one check is off in
+// these programs; every other check stays on.
+SANITIZER_HOOK const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
+// Chromium and fontconfig keep some objects for the life of the process and
+// never free them (about 3 to 8 KB, allocated on the engine's own tasks).
+// Only leaks whose allocation passes through those libraries are not
+// reported; ours, made from our own calls, still are.
+SANITIZER_HOOK const char* __lsan_default_suppressions() {
+  return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\n";
+}
 #endif
 
 int main(int argc, char** argv) {

@@ -20,10 +20,10 @@ constexpr struct {
 // Where the portal and its helpers will live on this simulator.
 std::string ServerUrlInfo(const std::string& baseUrl) {
   return "<setting><ServerUrlInfo>" + XmlElement("FirstLabel", "首页") +
-         XmlElement("FirstLink", baseUrl + "/portal/home") + XmlElement("QueryLink", baseUrl + "/portal/query?no=") +
+         XmlElement("FirstLink", baseUrl + kPortalHomePath) + XmlElement("QueryLink", baseUrl + "/portal/query?no=") +
          XmlElement("GetMenuUrl", "") + XmlElement("MailLabelPdfUrl", baseUrl + "/label/pdf") +
          XmlElement("MailImportUrl", baseUrl + "/portal/import") +
-         XmlElement("SessionMsgUrl", baseUrl + "/session/keepalive") + "</ServerUrlInfo></setting>";
+         XmlElement("SessionMsgUrl", baseUrl + kKeepAlivePath) + "</ServerUrlInfo></setting>";
 }
 
 simhttp::Reply LoginFailure(const std::string& remark, const std::string& baseUrl) {

@@ -8,6 +8,7 @@ ServiceSimulator::ServiceSimulator(SimulatorConfig config) : m_config(std::move(
   AddAccountServices(m_services);
   AddIdentityServices(m_services);
   AddVersionService(m_services);
+  AddPortalServices(m_services);
 }
 
 ServiceSimulator::~ServiceSimulator() { Stop(); }

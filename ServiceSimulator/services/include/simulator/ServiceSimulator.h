@@ -1,6 +1,7 @@
 #pragma once
 // The company's services on loopback: login, login-type list, permission
-// check, hardware-identity update and version query, every one reachable on
+// check, hardware-identity update, version query, the portal's pages and the
+// session keep-alive, every one reachable on
 // every listening port (the real deployment splits them over two hosts).
 //
 // Every request to a service path is logged (method, target, exact body), and
@@ -48,7 +49,14 @@ inline constexpr char kPermissionPath[] = "/Auth/UI5/additionApp/macverify.actio
 inline constexpr char kIdentityUpdatePath[] = "/Auth/UI5/additionApp/updateUserMac.action";
 inline constexpr char kVersionPath[] = "/cus_order/order_interface/interface_file_version.php";
 inline constexpr char kPackagePath[] = "/download/ShipdeskSetup.exe";
+inline constexpr char kPortalHomePath[] = "/portal/home";
+inline constexpr char kPortalOrdersPath[] = "/portal/orders";
+inline constexpr char kPortalShipPath[] = "/portal/ship";
+inline constexpr char kPortalPrintPath[] = "/portal/print";
+inline constexpr char kKeepAlivePath[] = "/session/keepalive";
 inline constexpr char kControlPrefix[] = "/__sim/";
+// The home page's title (UTF-8).
+inline constexpr char kPortalTitle[] = "寄件门户";
 
 class ServiceSimulator {
  public:
@@ -104,6 +112,7 @@ class ServiceSimulator {
 void AddAccountServices(std::map<std::string, ServiceSimulator::Service>& services);
 void AddIdentityServices(std::map<std::string, ServiceSimulator::Service>& services);
 void AddVersionService(std::map<std::string, ServiceSimulator::Service>& services);
+void AddPortalServices(std::map<std::string, ServiceSimulator::Service>& services);
 // The /__sim/ control paths; nullopt-like NotFound for an unknown one.
 simhttp::Reply AnswerControl(ServiceSimulator& simulator, const simhttp::Request& request);
 

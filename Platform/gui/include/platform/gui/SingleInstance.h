@@ -1,0 +1,45 @@
+#pragma once
+// The channel behind the single-instance window mark. On Windows a second
+// start finds the first instance's marked window among all top-level
+// windows; here the first instance listens on a local socket named after the
+// mark (in the user's runtime folder, so another user's program is never
+// found), and a second start asks it to bring its marked window forward.
+// GUI thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLocalServer;
+
+namespace platform::gui {
+
+// The socket that stands for `markName` (UTF-8 or code page 936 bytes).
+std::string InstanceSocketPath(const std::string& markName);
+
+// A second start: asks the running instance to show its marked window and
+// waits (bounded) for its answer. True when an instance showed a window, or
+// is too busy to answer in time; false when none runs or the instance has no
+// marked window any more (it is ending).
+bool AskRunningInstanceToShow(const std::string& markName);
+
+// The first instance: answers every later start by running `showMarkedWindow`
+// on the GUI thread, for as long as the object lives; the function answers
+// whether it found a marked window.
+class InstanceListener {
+ public:
+  InstanceListener();
+  ~InstanceListener();
+  InstanceListener(const InstanceListener&) = delete;
+  InstanceListener& operator=(const InstanceListener&) = delete;
+
+  // False when the socket cannot be had (no runtime folder, or another
+  // instance listens).
+  bool Listen(const std::string& markName, std::function<bool()> showMarkedWindow);
+
+ private:
+  std::unique_ptr<QLocalServer> m_server;
+  std::function<bool()> m_show;
+};
+
+}  // namespace platform::gui

@@ -1,0 +1,144 @@
+#include "ScriptBridge.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include <map>
+
+#include "BridgeHost.h"
+#include "BridgeMembers.h"
+#include "BridgeScheme.h"
+#include "platform/gui/QtText.h"
+
+namespace {
+
+CBridgeHost* g_bridgeHost = nullptr;
+
+std::map<QString, CScriptBridge*>& Bridges() {
+  static std::map<QString, CScriptBridge*> bridges;
+  return bridges;
+}
+
+// Longest encoded argument list a call may carry: the engine refuses longer
+// addresses. A longer call does not reach the client and answers as failed.
+constexpr int kMaxCallQuery = 1536 * 1024;
+
+// The members in their page-facing order: name, number of text arguments,
+// what the page gets when the call cannot be made.
+constexpr char kMembers[] =
+    "[['printReady',0,false],['printMailLable',2,false],['openTabView',1,false],"
+    "['getImportResult',0,''],['importOrder',0,false],['showWaitDialog',1,undefined],"
+    "['hideWaitDialog',0,undefined],['printToLocalService',3,false],['isLocalServiceOn',0,false],"
+    "['writePrintLog',3,undefined]]";
+
+// Defines window.external in a document of a company host. Each member
+// takes its declared number of texts (missing ones are empty, extra ones
+// dropped, others made text as automation does) and waits for the client's
+// answer.
+QString BridgeScript(const QStringList& hosts, const QString& base) {
+  static const char kScript[] = R"JS((function () {
+  'use strict';
+  var hosts = %1;
+  if (hosts.indexOf(String(location.hostname).toLowerCase()) < 0) return;
+  var base = %2;
+  function call(name, count, args, failed) {
+    var texts = [];
+    for (var i = 0; i < count; ++i) texts.push(args[i] === undefined || args[i] === null ? '' : String(args[i]));
+    var query = encodeURIComponent(JSON.stringify(texts));
+    if (query.length > %3) return failed;
+    try {
+      var request = new XMLHttpRequest();
+      request.open('GET', base + name + '?a=' + query, false);
+      request.send(null);
+      var answer = JSON.parse(request.responseText);
+      return 'r' in answer ? answer.r : failed;
+    } catch (e) {
+      return failed;
+    }
+  }
+  var external = {};
+  %4.forEach(function (m) {
+    external[m[0]] = function () { return call(m[0], m[1], arguments, m[2]); };
+  });
+  Object.freeze(external);
+  Object.defineProperty(window, 'external', {value: external, writable: false, configurable: false});
+})();)JS";
+  const QString hostList = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(hosts)).toJson(QJsonDocument::Compact));
+  const QString baseText =
+      QString::fromUtf8(QJsonDocument(QJsonArray{base}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+  return QString::fromUtf8(kScript).arg(hostList, baseText, QString::number(kMaxCallQuery),
+                                        QString::fromUtf8(kMembers));
+}
+
+const QString kScriptName = QStringLiteral("shipdesk-external");
+
+}  // namespace
+
+void SetBridgeHost(CBridgeHost* host) { g_bridgeHost = host; }
+CBridgeHost* GetBridgeHost() { return g_bridgeHost; }
+
+CScriptBridge::CScriptBridge(QWebEnginePage* page, QWidget* owner, Navigate navigate)
+    : QObject(page),
+      m_page(page),
+      m_owner(owner),
+      m_navigate(std::move(navigate)),
+      m_token(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+  InstallBridgeSchemeHandler();
+  Bridges()[m_token] = this;
+  InstallScript();
+  // The company's hosts may change with the settings; each load takes the
+  // current list.
+  connect(page, &QWebEnginePage::loadStarted, this, &CScriptBridge::InstallScript);
+}
+
+CScriptBridge::~CScriptBridge() { Bridges().erase(m_token); }
+
+CScriptBridge* CScriptBridge::FromToken(const QString& token) {
+  const auto found = Bridges().find(token);
+  return found == Bridges().end() ? nullptr : found->second;
+}
+
+void CScriptBridge::InstallScript() {
+  if (!m_page) return;
+  QWebEngineScriptCollection& scripts = m_page->scripts();
+  for (const QWebEngineScript& old : scripts.find(kScriptName)) scripts.remove(old);
+  QWebEngineScript script;
+  script.setName(kScriptName);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(true);
+  const QString base = QString::fromLatin1(kBridgeScheme) + QStringLiteral(":/") + m_token + u'/';
+  script.setSourceCode(BridgeScript(TrustedBridgeHosts(), base));
+  scripts.insert(script);
+}
+
+QJsonValue CScriptBridge::Call(const QString& name, const CStringArray& args) {
+  const auto arg = [&args](size_t i) { return i < args.size() ? args[i] : CString(); };
+  CBridgeHost* host = GetBridgeHost();
+  if (name == u"printReady") return true;
+  if (name == u"openTabView") {
+    const std::optional<CString> address = bridge::TabViewAddress(arg(0));
+    if (!address) return false;
+    if (m_navigate) m_navigate(*address);
+    return true;
+  }
+  if (name == u"getImportResult") return platform::gui::AnsiToQString(bridge::ReadImportResult());
+  if (!host) return name == u"showWaitDialog" || name == u"hideWaitDialog" || name == u"writePrintLog"
+                        ? QJsonValue(QJsonValue::Undefined)
+                        : QJsonValue(false);
+  if (name == u"printMailLable") {
+    bridge::QueuePrintJob(*host, bridge::MakeOrderPrintInfo(arg(0), arg(1)));
+    return true;
+  }
+  if (name == u"importOrder") return bridge::StartImport(*host, m_owner);
+  if (name == u"showWaitDialog") host->ShowWaitMessage(arg(0));
+  if (name == u"hideWaitDialog") host->HideWaitDialog();
+  if (name == u"printToLocalService") return bridge::StartPrintDirect(*host, arg(0), arg(1), arg(2));
+  if (name == u"isLocalServiceOn") return host->CheckPrintService() != 0;
+  if (name == u"writePrintLog") bridge::WritePrintLog(*host, arg(0), arg(1), arg(2));
+  return QJsonValue(QJsonValue::Undefined);
+}

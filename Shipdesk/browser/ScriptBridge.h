@@ -1,0 +1,45 @@
+#pragma once
+// window.external for the pages of one tab. It injects the script that
+// defines the ten members into every document of the page (from the start
+// of the page's own scripts) and answers their calls. Pages from hosts other
+// than the company's get no window.external, and their calls are refused.
+// GUI thread only.
+
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "platform/WinTypes.h"
+
+class QWebEnginePage;
+
+class CScriptBridge : public QObject {
+ public:
+  // Opens an address in this tab (the view's Navigate2).
+  using Navigate = std::function<void(const CString& url)>;
+
+  // The bridge lives as long as `page` (it is the page's child); `owner`
+  // owns the message boxes the members show.
+  CScriptBridge(QWebEnginePage* page, QWidget* owner, Navigate navigate);
+  ~CScriptBridge() override;
+
+  // The bridge whose page carries `token`, or null.
+  static CScriptBridge* FromToken(const QString& token);
+
+  // Runs member `name` with its texts (code page 936) and answers what the
+  // page receives; undefined for a member without a result or an unknown
+  // name.
+  QJsonValue Call(const QString& name, const CStringArray& args);
+
+ private:
+  void InstallScript();
+
+  QPointer<QWebEnginePage> m_page;
+  QPointer<QWidget> m_owner;
+  Navigate m_navigate;
+  QString m_token;
+};

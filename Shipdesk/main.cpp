@@ -1,0 +1,21 @@
+// Shipdesk: the client program. The application object `theApp` does the
+// work; this only makes the Qt application it runs in.
+#include <QApplication>
+
+#include "DemoRun.h"
+#include "FVGroupApp.h"
+
+// Chromium inside Qt WebEngine frees some of its own objects with a sized
+// delete whose size differs from the allocation; a sanitized build would stop
+// at the first page load. Only this check is off.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
+
+int main(int argc, char** argv) {
+  // Qt WebEngine shares one GL context between its views.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  InstallDemoHooks(theApp);
+  return theApp.Run();
+}

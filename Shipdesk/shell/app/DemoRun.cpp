@@ -1,0 +1,124 @@
+#include "DemoRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "FVGroupApp.h"
+#include "FVGroupView.h"
+#include "LoginDlg.h"
+#include "MainFrame.h"
+#include "platform/CodePage.h"
+#include "platform/gui/ControlId.h"
+#include "platform/gui/MessageBox.h"
+
+namespace {
+
+constexpr int kPollMs = 50;
+// The page is loaded before the engine has painted it.
+constexpr int kPaintSettleMs = 1500;
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+void Event(const std::string& text) {
+  if (Env("SHIPDESK_DEMO_EVENTS").empty()) return;
+  std::printf("shipdesk-demo: %s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+void SaveShot(QWidget* window, const char* name) {
+  const std::string folder = Env("SHIPDESK_DEMO_SHOTS");
+  if (folder.empty() || !window) return;
+  QDir().mkpath(QString::fromStdString(folder));
+  window->grab().save(QString::fromStdString(folder + "/" + name));
+}
+
+// Waits for the first tab's home page, then reports, saves and quits as asked.
+void WatchHomePage(CFVGroupApp& app) {
+  auto* poll = new QTimer(QCoreApplication::instance());  // goes with the application if never stopped
+  poll->setInterval(kPollMs);
+  QObject::connect(poll, &QTimer::timeout, poll, [&app, poll] {
+    CMainFrame* frame = app.GetMainFrame();
+    CFVGroupView* view = frame ? frame->GetActiveView() : nullptr;
+    if (!view || !view->GetHtmlDocument2() || view->GetReadyState() != READYSTATE_COMPLETE) return;
+    poll->stop();
+    poll->deleteLater();
+    Event("home-loaded rss-kib=" + std::to_string(ResidentKiB()));
+    QTimer::singleShot(kPaintSettleMs, [&app] {
+      CMainFrame* shown = app.GetMainFrame();
+      SaveShot(shown, "main.png");
+      if (!Env("SHIPDESK_DEMO_QUIT").empty() && shown) shown->OnCommand(ID_APP_QUIT);
+    });
+  });
+  poll->start();
+}
+
+}  // namespace
+
+void SignIn(CLoginDlg& dialog, const char* user, const char* password) {
+  if (auto* account = platform::gui::GetDlgItemAs<QLineEdit>(&dialog, IDC_EDIT_ACCOUNT)) {
+    account->setText(QString::fromUtf8(user));
+  }
+  dialog.m_editPassword.setText(QString::fromUtf8(password));
+  if (auto* ok = platform::gui::GetDlgItemAs<QPushButton>(&dialog, 1)) ok->click();
+}
+
+namespace {
+
+// Boxes answered without a window, so a run without anyone at the screen
+// never waits on one.
+void AnswerBoxesInto(const std::string& file) {
+  platform::gui::SetMessageBoxHandler([file](const platform::gui::MessageBoxRequest& request) {
+    std::ofstream(file, std::ios::app) << platform::AnsiToUtf8Text(request.text) << "\n";
+    const unsigned buttons = request.type & 0x0F;
+    return buttons == platform::gui::MB_YESNO || buttons == platform::gui::MB_YESNOCANCEL ? platform::gui::IDYES
+                                                                                          : platform::gui::IDOK;
+  });
+}
+
+}  // namespace
+
+void InstallDemoHooks(CFVGroupApp& app) {
+  if (const std::string boxes = Env("SHIPDESK_DEMO_BOXES"); !boxes.empty()) AnswerBoxesInto(boxes);
+  if (!Env("SHIPDESK_DEMO_EVENTS").empty()) {
+    app.SetInstanceShownHook([&app](QWidget* window) {
+      Event(window == app.GetMainFrame() ? "raised main-frame" : "raised login-dialog");
+    });
+  }
+  const std::string account = Env("SHIPDESK_DEMO_SIGNIN");
+  const bool watching = !Env("SHIPDESK_DEMO_SHOTS").empty() || !Env("SHIPDESK_DEMO_EVENTS").empty() ||
+                        !Env("SHIPDESK_DEMO_QUIT").empty();
+  if (account.empty() && !watching) return;
+  app.SetLoginDialogHook([account](CLoginDlg& dialog) {
+    Event("login-shown");
+    QObject::connect(&dialog, &QDialog::accepted, [] { Event("login-ok"); });
+    // Let the dialog paint before it is saved and answered.
+    QTimer::singleShot(kPaintSettleMs / 3, &dialog, [&dialog, account] {
+      SaveShot(&dialog, "login.png");
+      const size_t colon = account.find(':');
+      if (colon != std::string::npos) {
+        SignIn(dialog, account.substr(0, colon).c_str(), account.substr(colon + 1).c_str());
+      }
+    });
+  });
+  if (watching) WatchHomePage(app);
+}

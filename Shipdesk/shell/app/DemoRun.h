@@ -1,0 +1,28 @@
+#pragma once
+// Demo and measuring hooks of the program, compiled in and switched on only
+// by environment variables (the README's run script and the benchmark use
+// them; a user never sets them):
+//   SHIPDESK_DEMO_SIGNIN=user:password  signs in automatically with that
+//                                       account once the login dialog shows
+//   SHIPDESK_DEMO_SHOTS=<folder>        saves login.png and main.png (the
+//                                       main window with its home page) there
+//   SHIPDESK_DEMO_EVENTS=1              prints "shipdesk-demo: <event>" lines
+//                                       (login-shown, login-ok, home-loaded
+//                                       with the resident memory in KiB)
+//   SHIPDESK_DEMO_QUIT=1                exits once the home page has loaded
+//                                       (and been saved)
+//   SHIPDESK_DEMO_BOXES=<file>          message boxes are not shown: their
+//                                       texts (UTF-8) go to the file, one a
+//                                       line, and each is answered OK/Yes
+// With SHIPDESK_DEMO_EVENTS a second start's hand-over prints
+// "raised login-dialog" or "raised main-frame".
+
+class CFVGroupApp;
+class CLoginDlg;
+
+// Installs what the environment asks for; nothing when it asks for nothing.
+void InstallDemoHooks(CFVGroupApp& app);
+
+// Fills the login dialog's account and password and presses OK. Texts in
+// UTF-8.
+void SignIn(CLoginDlg& dialog, const char* user, const char* password);

@@ -1,0 +1,298 @@
+#include "FVGroupApp.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+
+#include "AboutDlg.h"
+#include "AppLog.h"
+#include "ChildFrame.h"
+#include "DocTemplate.h"
+#include "FVGroupDoc.h"
+#include "FVGroupView.h"
+#include "LoginDlg.h"
+#include "MainFrame.h"
+#include "OptionCtrl.h"
+#include "Resources.h"
+#include "StringTable.h"
+#include "TempCleanup.h"
+#include "TextUtils.h"
+#include "platform/FileAttributes.h"
+#include "platform/NamedMutex.h"
+#include "platform/WindowsPath.h"
+#include "platform/gui/LastInput.h"
+#include "platform/gui/MainWnd.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/SingleInstance.h"
+#include "platform/gui/WindowMessage.h"
+
+CFVGroupApp theApp;
+
+namespace {
+
+constexpr char kUpdateMutexName[] = "Program Update";
+constexpr int kDocTemplateResource = 130;
+constexpr UINT kMainFrameResource = 128;
+constexpr char kLogFolder[] = ".\\log\\";
+constexpr char kUserDataFolder[] = ".\\userdata\\";
+constexpr char kPrintLogFolder[] = ".\\printLog";
+constexpr char kStartBanner[] =
+    "=================================  SYSTEM START  =================================";
+
+// Browser-emulation values, in the order they are written.
+constexpr struct {
+  const char* feature;
+  DWORD value;
+} kBrowserFeatures[] = {
+    {"FEATURE_BROWSER_EMULATION", 8000},  {"FEATURE_BLOCK_LMZ_SCRIPT", 0},  {"FEATURE_GPU_RENDERING", 1},
+    {"FEATURE_SCRIPTURL_MITIGATION", 1},  {"FEATURE_FEEDS", 1},             {"FEATURE_TABBED_BROWSING", 1},
+    {"FEATURE_NATIVE_DOCUMENT_MODE", 13880},
+};
+
+// The program's version, "%d.%d.%d.%d" of its four parts (the project's
+// version from the build).
+CString ProgramVersion() {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", SHIPDESK_VERSION_MAJOR, SHIPDESK_VERSION_MINOR,
+                SHIPDESK_VERSION_PATCH, SHIPDESK_VERSION_TWEAK);
+  return text;
+}
+
+// Without its trailing separator, the name the hidden list knows it by.
+std::string FolderPath(const CString& windowsPath) {
+  std::string path = platform::NativePath(windowsPath);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+void CreateFolder(const CString& windowsPath) {
+  if (windowsPath.empty()) return;
+  std::error_code ignored;  // a folder that cannot be made is not reported
+  std::filesystem::create_directory(FolderPath(windowsPath), ignored);
+}
+
+void AddHiddenAttribute(const CString& windowsPath) {
+  if (windowsPath.empty()) return;
+  const std::string path = FolderPath(windowsPath);
+  platform::SetFileAttributes(path, platform::GetFileAttributes(path) | platform::kAttributeHidden);
+}
+
+}  // namespace
+
+BOOL FindRunningInstanceProc(QWidget* window, QWidget** pFound) {
+  if (window->property(kProductTitle).toInt() != SINGLE_INSTANCE_MARK) return TRUE;
+  *pFound = window;
+  return FALSE;
+}
+
+CFVGroupApp::CFVGroupApp() = default;
+
+CFVGroupApp::~CFVGroupApp() {
+  if (m_cleanupThread.joinable()) m_cleanupThread.join();
+}
+
+int CFVGroupApp::Run() {
+  if (InitInstance()) {
+    m_bRunning = true;
+    QCoreApplication::exec();
+    m_bRunning = false;
+  }
+  return ExitInstance();
+}
+
+BOOL CFVGroupApp::InitInstance() {
+  // 1. An update worker holds the update mutex while it replaces the program.
+  if (platform::NamedMutexExists(kUpdateMutexName)) {
+    platform::gui::AfxMessageBox(platform::Utf8ToAnsiText("客户程序正在更新！"), platform::gui::MB_OK);
+    return FALSE;
+  }
+  // 2. A running instance brings its marked window forward; this one ends.
+  const CString mark = LoadStringResource(IDS_PRODUCT_TITLE);
+  if (platform::gui::AskRunningInstanceToShow(mark)) return FALSE;
+  m_instanceListener = std::make_unique<platform::gui::InstanceListener>();
+  m_instanceListener->Listen(mark, [this] { return ShowMarkedWindow(); });
+  platform::gui::SetApplicationTitle(LoadStringResource(AFX_IDS_APP_TITLE));
+  qApp->setQuitOnLastWindowClosed(false);  // the frame lives on in the tray
+  platform::gui::StartInputWatch();
+
+  // 3. The logger, without a file until the login is through.
+  g_pAppLogger = new (std::nothrow) CLogger;
+  // 5-7.
+  SetUpSettings();
+  SetUpBrowserEmulation();
+  CreateFolders();
+  // 8.
+  if (!Login(TRUE)) return FALSE;
+  // 9.
+  m_cleanupThread = std::thread([] { TempCleanupThreadProc(nullptr); });
+  // 10.
+  StartLogFile();
+  // 11-12. The document template: a tab is a document, a child frame and a view.
+  m_pDocManager = std::make_unique<CDocManager>();
+  m_pDocManager->AddDocTemplate(std::make_unique<CMultiDocTemplate>(
+      kDocTemplateResource, [] { return new CFVGroupDoc; }, [] { return new CFVGroupView; }));
+  // 13-14.
+  auto* frame = new (std::nothrow) CMainFrame;
+  if (!frame || !frame->LoadFrame(kMainFrameResource)) {
+    delete frame;
+    return FALSE;
+  }
+  frame->setProperty(kProductTitle, SINGLE_INSTANCE_MARK);
+  m_pMainWnd = frame;
+  platform::gui::AfxSetMainWnd(frame);
+  // 15. The first tab, which goes to the portal's home page.
+  g_bFirstView = 1;
+  if (!m_pDocManager->OnFileNew()) return FALSE;
+  // 16.
+  frame->ShowWindow(SW_SHOWMAXIMIZED);
+  // 17. The message component starts here once it is part of the client.
+  return TRUE;
+}
+
+void CFVGroupApp::SetUpSettings() {
+  COptionCtrl options;
+  options.LoadOptionFile();
+  const std::string program = QCoreApplication::applicationFilePath().toStdString().substr(0, 260);
+  options.SetLocalVersionInfo(ProgramVersion().c_str());
+  options.SetPathInfo(program.c_str());
+}
+
+void CFVGroupApp::SetUpBrowserEmulation() {
+  const CString appName = COptionCtrl::GetOptionData().GetAppName();
+  for (const auto& feature : kBrowserFeatures) SetIEFeature(feature.feature, appName.c_str(), feature.value);
+}
+
+void CFVGroupApp::CreateFolders() {
+  const COptionData& options = COptionCtrl::GetOptionData();
+  const CString update = options.GetUpdatePath();
+  const CString download = options.GetDownloadPath();
+  for (const CString& folder : {CString(kLogFolder), update, download, CString(kUserDataFolder),
+                                CString(kPrintLogFolder)}) {
+    CreateFolder(folder);
+  }
+  // The print-log folder stays visible.
+  for (const CString& folder : {download, update, CString(kLogFolder), CString(kUserDataFolder)}) {
+    AddHiddenAttribute(folder);
+  }
+}
+
+void CFVGroupApp::StartLogFile() {
+  if (!g_pAppLogger) return;
+  g_pAppLogger->SetDir(kLogFolder);
+  g_pAppLogger->SetLevel(8);
+  g_pAppLogger->SetName("FVGroup_" + COptionCtrl::GetOptionData().GetUserNameA(), 0);
+  g_pAppLogger->LogLevel(15, "%s", kStartBanner);
+  LogAppText("开始获取菜单");
+}
+
+BOOL CFVGroupApp::Login(BOOL bFirst) {
+  const CString user = COptionCtrl::GetOptionData().GetUserNameA();
+  CMainFrame* frame = m_pMainWnd.data();
+  if (frame) {
+    // Locked: no timers (so the idle lock is not entered again), no tray
+    // icon, no frame to see.
+    frame->KillTimer(TIMER_IDLE_LOCK);
+    frame->KillTimer(TIMER_SESSION_REFRESH);
+    frame->m_trayIcon.RemoveIcon();
+    frame->ShowWindow(SW_MINIMIZE);
+    frame->ShowWindow(SW_HIDE);
+  }
+  CLoginDlg dialog(bFirst, user);
+  if (m_loginHook) {
+    QTimer::singleShot(0, &dialog, [this, &dialog] {
+      if (m_loginHook) m_loginHook(dialog);
+    });
+  }
+  if (dialog.DoModal() != platform::gui::IDOK) {
+    LogAppText("用户按了取消按钮");
+    if (!bFirst && m_pMainWnd) m_pMainWnd->DestroyWindow();
+    return FALSE;
+  }
+  COptionCtrl().SetUserInfo(dialog.GetUserName().c_str(), dialog.GetSessionId().c_str(),
+                            dialog.GetUserCId().c_str(), dialog.GetAccountId().c_str());
+  if (!bFirst && m_pMainWnd) {
+    frame = m_pMainWnd.data();
+    frame->m_trayIcon.AddIcon();
+    frame->setEnabled(true);
+    frame->ShowWindow(SW_SHOWMAXIMIZED);
+    frame->SetTimer(TIMER_IDLE_LOCK, kIdleLockPeriodMs);
+    frame->SetTimer(TIMER_SESSION_REFRESH, kSessionRefreshPeriodMs);
+  }
+  return TRUE;
+}
+
+bool CFVGroupApp::ShowMarkedWindow() {
+  // Dialogs first: while the program is locked the unlock dialog answers,
+  // never the hidden frame behind it.
+  QWidget* found = nullptr;
+  QWidget* dialog = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    QWidget* marked = nullptr;
+    if (window == m_pMainWnd.data() && m_pMainWnd->IsDestroyed()) continue;
+    if (FindRunningInstanceProc(window, &marked)) continue;
+    if (window->isVisible() && window != m_pMainWnd.data()) dialog = marked;
+    if (!found) found = marked;
+  }
+  if (dialog) found = dialog;
+  if (!found) return false;
+  if (found->isMinimized() || !found->isVisible()) {
+    if (auto* target = dynamic_cast<platform::gui::MessageTarget*>(found); target && found == m_pMainWnd.data()) {
+      platform::gui::SendMessage(target, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+    } else {
+      found->setWindowState(found->windowState() & ~Qt::WindowMinimized);
+      found->show();
+    }
+  }
+  found->raise();
+  found->activateWindow();
+  if (m_instanceShownHook) m_instanceShownHook(found);
+  return true;
+}
+
+void CFVGroupApp::OnMainFrameDestroyed(CMainFrame* frame) {
+  if (frame != m_pMainWnd.data()) return;
+  platform::gui::AfxSetMainWnd(nullptr);
+  // From here a new start (an account switch) is a first instance again.
+  m_instanceListener.reset();
+  // Ends the message loop. Qt remembers the request in every later modal
+  // loop until the next exec, so it is made only while the loop runs.
+  if (m_bRunning) QCoreApplication::exit(0);
+}
+
+void CFVGroupApp::StartProgram(const CString& path) { QProcess::startDetached(QString::fromStdString(path), {}); }
+
+void CFVGroupApp::OnAppAbout() {
+  CAboutDlg dialog(m_pMainWnd.data());
+  dialog.DoModal();
+}
+
+CMainFrame* CFVGroupApp::GetMainFrame() const { return m_pMainWnd.data(); }
+
+void CFVGroupApp::OnFileNew() {
+  if (m_pDocManager) m_pDocManager->OnFileNew();
+}
+
+void CFVGroupApp::ShowWaitMessage(const CString& text) { ::ShowWaitMessage(m_dlgWait, text); }
+
+int CFVGroupApp::ExitInstance() {
+  // The frame, its tabs and then the documents go before the logger.
+  if (m_pMainWnd) {
+    if (!m_pMainWnd->IsDestroyed()) m_pMainWnd->DestroyWindow();
+    delete m_pMainWnd.data();
+  }
+  m_pDocManager.reset();
+  m_instanceListener.reset();
+  if (m_cleanupThread.joinable()) m_cleanupThread.join();
+  if (g_pAppLogger) {
+    LogAppText("客户端程序退出！");
+    delete g_pAppLogger;
+    g_pAppLogger = nullptr;
+  }
+  COptionCtrl().SetNotFirstRun();
+  // The message component is released here once it is part of the client.
+  return 0;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// CFVGroupApp: the program's application object, the one `theApp`.
+// InitInstance brings the client up in its fixed order (update lock, single
+// instance, logger, settings, browser emulation, folders, login, temporary
+// file cleanup, log file, document template, main frame); ExitInstance takes
+// it down after every start, early stops included. It runs the login at
+// start-up and for every unlock, and holds the state that workers and the
+// page script bridge share.
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "PrintJobs.h"
+#include "WaitDialog.h"
+#include "platform/WinTypes.h"
+
+class CDocManager;
+class CLoginDlg;
+class CMainFrame;
+class QWidget;
+
+namespace platform::gui {
+class InstanceListener;
+}
+
+class CFVGroupApp {
+ public:
+  CFVGroupApp();
+  virtual ~CFVGroupApp();
+  CFVGroupApp(const CFVGroupApp&) = delete;
+  CFVGroupApp& operator=(const CFVGroupApp&) = delete;
+
+  // TRUE when the main frame is up; FALSE for every early stop.
+  virtual BOOL InitInstance();
+  // The exit code.
+  virtual int ExitInstance();
+  // The framework around both: InitInstance, the message loop while the
+  // main frame lives, then ExitInstance in every case. Needs the
+  // QApplication.
+  int Run();
+
+  // TRUE after a successful login, FALSE when the dialog was cancelled
+  // (which, for an unlock, ends the program). bFirst: start-up or unlock.
+  BOOL Login(BOOL bFirst);
+  void OnAppAbout();
+  // The new-file command: a new tab.
+  void OnFileNew();
+  // Shows the one wait dialog from any thread; returns once it has a window.
+  void ShowWaitMessage(const CString& text);
+
+  // The frame reports its end: the message loop ends and a second start no
+  // longer finds this instance.
+  void OnMainFrameDestroyed(CMainFrame* frame);
+  // Starts the program again (WinExec of its full path).
+  void StartProgram(const CString& path);
+
+  CMainFrame* GetMainFrame() const;
+  CDocManager* GetDocManager() const { return m_pDocManager.get(); }
+
+  // Demo and test hook: runs with every login dialog once it is shown (for
+  // example filling in an account and pressing OK). Empty: none.
+  using LoginDialogHook = std::function<void(CLoginDlg& dialog)>;
+  void SetLoginDialogHook(LoginDialogHook hook) { m_loginHook = std::move(hook); }
+
+  // Demo and test hook: told which window a second start brought forward.
+  using InstanceShownHook = std::function<void(QWidget* window)>;
+  void SetInstanceShownHook(InstanceShownHook hook) { m_instanceShownHook = std::move(hook); }
+
+  // Shared with workers and the page script bridge.
+  int m_bImporting = 0;
+  CPrintQueue m_arrPrintQueue;  // under g_printQueueLock
+  CString m_strImportResult;
+  CWaitDialog m_dlgWait;
+  CString m_strMenuXml;  // the server menu; nothing sets it
+
+ private:
+  void SetUpSettings();
+  void SetUpBrowserEmulation();
+  void CreateFolders();
+  void StartLogFile();
+  // A second start asks for the marked window: the unlock or login dialog
+  // when one is up, else the main frame. True when one was found.
+  bool ShowMarkedWindow();
+
+  QPointer<CMainFrame> m_pMainWnd;
+  std::unique_ptr<CDocManager> m_pDocManager;
+  std::unique_ptr<platform::gui::InstanceListener> m_instanceListener;
+  std::thread m_cleanupThread;
+  bool m_bRunning = false;  // the message loop of Run runs
+  LoginDialogHook m_loginHook;
+  InstanceShownHook m_instanceShownHook;
+};
+
+extern CFVGroupApp theApp;
+
+// The window enumeration's test for the single-instance mark: TRUE to go on,
+// FALSE (and *pFound set) for a marked window.
+BOOL FindRunningInstanceProc(QWidget* window, QWidget** pFound);

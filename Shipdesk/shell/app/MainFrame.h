@@ -1,0 +1,123 @@
+#pragma once
+// CMainFrame: the program's one top-level window. Its tabs are the browser
+// documents (one CChildFrame each); it owns the menu bar, the status bar, the
+// tray icon and the frame's timers (idle lock, session keep-alive), and it
+// is the window the rest of the program sends its messages to. GUI thread
+// only.
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+#include "AppIds.h"
+#include "SessionKeepAlive.h"
+#include "SystemTray.h"
+#include "TabHost.h"
+#include "platform/WinTypes.h"
+#include "platform/gui/TimerTable.h"
+#include "platform/gui/WindowMessage.h"
+
+class CChildFrame;
+class CFVGroupView;
+class QLabel;
+class QMenu;
+class QTabWidget;
+
+class CMainFrame : public QMainWindow, public platform::gui::MessageTarget, public CTabHost {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Builds the window (OnCreate) from resource 128; FALSE when that fails.
+  // The window stays hidden until shown.
+  BOOL LoadFrame(UINT nIDResource);
+
+  // Shows the frame and opens `url` in the tab labelled `title`, or in a new
+  // tab; an existing tab is only activated unless `force` is set. A non-empty
+  // `postData` makes the request a POST. Texts in code page 936.
+  void OpenUrlInTab(const CString& url, const CString& title, const CString& postData, BOOL force);
+  // Index of the first tab whose label equals `title` byte for byte, or -1.
+  int FindTabByTitle(const CString& title) const;
+
+  // Ends the frame: timers stopped, window gone, message loop ended. The
+  // object itself goes once control is back in the event loop.
+  BOOL DestroyWindow();
+  bool IsDestroyed() const { return m_bDestroyed; }
+
+  // ShowWindow with a Windows show command (SW_*).
+  void ShowWindow(int nCmdShow);
+  // Show maximised, bring to the front and focus (the tray's and a second
+  // start's way back).
+  void ShowMaximizedInFront();
+
+  platform::gui::UINT_PTR SetTimer(platform::gui::UINT_PTR nIDEvent, UINT nElapse);
+  BOOL KillTimer(platform::gui::UINT_PTR nIDEvent);
+  bool IsTimerRunning(platform::gui::UINT_PTR nIDEvent) const { return m_timers.IsTimerRunning(nIDEvent); }
+
+  // The view of the active tab, or null.
+  CFVGroupView* GetActiveView() const;
+  QTabWidget* GetTabs() const { return m_tabs; }
+  QString GetPaneText(int index) const;
+  const CSessionKeepAlive& GetKeepAlive() const { return m_keepAlive; }
+
+  // The commands of the menus and the accelerator (WM_COMMAND).
+  void OnCommand(UINT nID);
+  // The command's state as a menu would show it.
+  bool IsCommandEnabled(UINT nID) const;
+
+  // CTabHost.
+  void AddTabFrame(CChildFrame* frame) override;
+  void SetPaneProgress(int nIndex, long nCurr) override;
+
+  platform::gui::LRESULT WindowProc(unsigned message, platform::gui::WPARAM wParam,
+                                    platform::gui::LPARAM lParam) override;
+
+  CSystemTray m_trayIcon;  // the login flow takes the icon away around a lock
+
+ protected:
+  // Messages that no handler takes: the print result and the import hand-off.
+  platform::gui::LRESULT DefWindowProc(unsigned message, platform::gui::WPARAM wParam, platform::gui::LPARAM lParam);
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  int OnCreate();
+  void CreateMenuBar();
+  BOOL CreateStatusBar();
+  void CreateTabs();
+
+  void OnClose();
+  void OnTimer(platform::gui::UINT_PTR nIDEvent);
+  void OnIdleLockTimer();
+  void OnSessionRefreshTimer();
+  void OnShowWindow(BOOL bShow, UINT nStatus);
+  platform::gui::LRESULT OnTrayNotification(platform::gui::WPARAM wParam, platform::gui::LPARAM lParam);
+  platform::gui::LRESULT OnNewBrowserWindow(platform::gui::WPARAM wParam, platform::gui::LPARAM lParam);
+  void OnPrintResult(const char* orderIds, const char* result);
+  BOOL OnShowMDITabContextMenu(const QPoint& point, DWORD dwAllowedItems, BOOL bTabDrop);
+  void OnTabCloseRequested(int index);
+  void ShowActiveTabCloseButton();
+
+  void OnAutoRun();
+  void OnLockApp();
+  void OnSwitchAccount();
+  void RestartForLogin();
+  void OnAppExit();
+  void OnShowMainWindow();
+  void OnClearPrintQueue();
+
+  // Shows `popup` at `point` and carries out the command picked.
+  void TrackPopupMenu(QMenu* popup, const QPoint& point);
+  void UpdateMenuStates(QMenu* popup) const;
+
+  QIcon m_hIcon;
+  QPixmap m_bmpStatusIcon;
+  QTabWidget* m_tabs = nullptr;
+  QLabel* m_paneIcon = nullptr;
+  QLabel* m_paneWelcome = nullptr;
+  QLabel* m_paneProgress = nullptr;
+  long m_nPaneProgress = 0;
+  platform::gui::TimerTable m_timers;
+  CSessionKeepAlive m_keepAlive;
+  bool m_bDestroyed = false;
+};

@@ -1,0 +1,18 @@
+#include "PrintResultSeam.h"
+
+namespace {
+PageFunctionCaller& Caller() {
+  static PageFunctionCaller caller;  // GUI thread only
+  return caller;
+}
+}  // namespace
+
+PageFunctionCaller SetPageFunctionCaller(PageFunctionCaller caller) {
+  PageFunctionCaller previous = std::move(Caller());
+  Caller() = std::move(caller);
+  return previous;
+}
+
+void CallPageFunction(CFVGroupView* view, const char* function, const CStringArray& args) {
+  if (Caller()) Caller()(view, function, args);
+}

@@ -1,0 +1,142 @@
+#include "WaitDialog.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+
+#include <array>
+
+#include "platform/gui/ControlId.h"
+#include "platform/gui/DialogTemplate.h"
+#include "platform/gui/DialogUnits.h"
+#include "platform/gui/GuiThread.h"
+#include "platform/gui/QtText.h"
+
+using namespace platform::gui;
+
+namespace {
+
+// Template 350: 250 x 106 dialog units, "MS Shell Dlg" 8 pt, no title bar or
+// border.
+constexpr QSize kDialogSize(250, 106);
+const std::array<DialogItem, 2> kItems = {{
+    {CWaitDialog::IDC_WAIT_MESSAGE, ControlKind::Static, " ", QRect(49, 91, 154, 8), SS_CENTER},
+    {CWaitDialog::IDC_WAIT_PICTURE, ControlKind::Picture, "", QRect(103, 13, 38, 21), WS_VISIBLE},
+}};
+
+}  // namespace
+
+// The dialog's window. It ends the way a dialog's modal run ends: WM_CLOSE
+// and Esc cancel, Enter is OK; then it goes.
+class CWaitDialogWnd : public QDialog, public MessageTarget {
+ public:
+  explicit CWaitDialogWnd(CWaitDialog* owner) : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_owner(owner) {}
+  ~CWaitDialogWnd() override { m_owner->OnWindowGone(this); }
+
+  LRESULT WindowProc(unsigned message, WPARAM, LPARAM) override {
+    if (message == WM_CLOSE) reject();
+    return 0;
+  }
+  void done(int result) override {
+    if (m_ended) return;
+    m_ended = true;
+    QDialog::done(result);
+    m_owner->OnWindowGone(this);
+    deleteLater();  // may be inside one of its own handlers
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      accept();
+      return;
+    }
+    QDialog::keyPressEvent(event);  // Esc cancels
+  }
+
+ private:
+  CWaitDialog* const m_owner;
+  bool m_ended = false;
+};
+
+// A window still open when the program ends is left to the end of the
+// process: by then the application object may be gone.
+CWaitDialog::~CWaitDialog() = default;
+
+BOOL CWaitDialog::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  std::lock_guard guard(m_postLock);
+  CWaitDialogWnd* window = m_pWnd.load();
+  return window && platform::gui::PostMessage(window, message, wParam, lParam);
+}
+
+BOOL CWaitDialog::Create() {
+  if (m_pWnd.load()) return FALSE;
+  auto* window = new CWaitDialogWnd(this);
+  const QFont font = DialogFont(8);
+  const DialogBaseUnits base = GetDialogBaseUnits(font);
+  window->setFont(font);
+  window->resize(MapDialogSize(kDialogSize, base));
+  CreateDialogItems(window, base, kItems);
+  // The dialog paints no background, for itself or behind its controls:
+  // only the picture draws.
+  window->setAttribute(Qt::WA_TranslucentBackground);
+  m_stMessage = GetDlgItemAs<QLabel>(window, IDC_WAIT_MESSAGE);
+  m_picture = GetDlgItemAs<QLabel>(window, IDC_WAIT_PICTURE);
+  {
+    std::lock_guard guard(m_postLock);
+    m_pWnd = window;
+  }
+  OnInitDialog();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+  }
+  window->show();
+  return TRUE;
+}
+
+BOOL CWaitDialog::OnInitDialog() {
+  // The animated picture control plays GIF 355 in m_picture from here. Until
+  // a picture plays there, the dialog shows none, as when the GIF cannot be
+  // loaded.
+  return TRUE;
+}
+
+void CWaitDialog::OnWindowGone(const CWaitDialogWnd* window) {
+  std::lock_guard guard(m_postLock);
+  if (m_pWnd.load() != window) return;
+  m_pWnd = nullptr;
+  m_stMessage = nullptr;
+  m_picture = nullptr;
+}
+
+BOOL CWaitDialog::IsWindowVisible() const {
+  const CWaitDialogWnd* window = m_pWnd.load();
+  return window && window->isVisible();
+}
+
+void CWaitDialog::SetWindowText(const CString& text) {
+  if (CWaitDialogWnd* window = m_pWnd.load()) window->setWindowTitle(AnsiToQString(text));
+}
+
+CString CWaitDialog::GetWindowText() const {
+  const CWaitDialogWnd* window = m_pWnd.load();
+  return window ? QStringToAnsi(window->windowTitle()) : CString();
+}
+
+QWidget* CWaitDialog::GetWindow() const { return m_pWnd.load(); }
+
+UINT WaitDialogThreadProc(CWaitDialog* pDialog) {
+  if (!pDialog->GetSafeHwnd()) pDialog->Create();
+  return 0;
+}
+
+void ShowWaitMessage(CWaitDialog& dialog, const CString& text) {
+  RunOnGuiThread([&] {
+    WaitDialogThreadProc(&dialog);
+    if (dialog.GetSafeHwnd() && dialog.IsWindowVisible()) dialog.SetWindowText(text);
+  });
+}

@@ -1,0 +1,51 @@
+// Service addresses that lead nowhere: the client stays usable and keeps its
+// settings.
+#include "AppTestSupport.h"
+
+namespace apptest {
+namespace {
+
+// A successful login reply whose service addresses are the given ones.
+std::string LoginReply(const std::string& firstLink, const std::string& sessionUrl) {
+  return "<response><result>true</result><code>0</code><sid>S1</sid><remark></remark>"
+         "<user><name>demo</name></user><datas><data><customerId>C10001</customerId></data></datas>"
+         "<setting><ServerUrlInfo><FirstLabel>home</FirstLabel><FirstLink>" +
+         firstLink + "</FirstLink><SessionMsgUrl>" + sessionUrl +
+         "</SessionMsgUrl></ServerUrlInfo></setting></response>\n";
+}
+
+using BadAddressTest = ClientTest;
+
+TEST_F(BadAddressTest, AnEmptyOrUnreachableHomeLeavesTheClientUsable) {
+  const struct {
+    const char* name;
+    std::string firstLink;
+  } cases[] = {{"empty", ""}, {"unreachable", "http://127.0.0.1:1/portal/home"}, {"not an address", "::nothing::"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::WorkFolder work;
+    UsePrivateWorld(*sim, work.path());
+    ASSERT_TRUE(sim->Script("/cus_order/l_in_khd_cust.php", "reply", LoginReply(c.firstLink, "http://127.0.0.1:1/")));
+    COptionCtrl options;
+    options.LoadOptionFile();
+    options.SetOptionInfo(7, FALSE, 0x7F000001, "", "9191");
+    options.SaveOptionToFile();
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(Tabs()->count(), 1);
+    PumpFor(500);
+    // The keep-alive to nowhere and a new tab still work.
+    platform::gui::SendMessage(Frame(), platform::gui::WM_TIMER, TIMER_SESSION_REFRESH);
+    Frame()->OpenUrlInTab(sim->BaseUrl() + "/portal/print", Ansi("面单打印"), "", FALSE);
+    EXPECT_TRUE(PumpUntil([this] { return Frame()->FindTabByTitle(Ansi("面单打印")) == 1; }));
+    EXPECT_TRUE(PumpUntil([this] { return Frame()->GetKeepAlive().Completed() == 1; }));
+    Exit();
+    const std::string config = platform::AnsiToUtf8Text(testing_support::ReadFileBytes("FvOption.cfg"));
+    EXPECT_NE(config.find("MinuteToOff=7"), std::string::npos) << config;
+    EXPECT_NE(config.find("PDFServicePort=9191"), std::string::npos) << config;
+    EXPECT_NE(config.find("UserName=demo"), std::string::npos) << config;
+    sim->Reset();
+  }
+}
+
+}  // namespace
+}  // namespace apptest

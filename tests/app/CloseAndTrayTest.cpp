@@ -1,0 +1,111 @@
+// Closing the frame: the first-run question, the tray, the exit command,
+// the tray's way back and the account switch.
+#include <QSystemTrayIcon>
+
+#include "AppTestSupport.h"
+#include "platform/gui/MessageIds.h"
+#include "platform/gui/NotifyIcon.h"
+
+namespace apptest {
+namespace {
+
+using CloseAndTrayTest = ClientTest;
+
+TEST_F(CloseAndTrayTest, TheFirstCloseAsksOnceAndStoresTheAnswer) {
+  const struct {
+    int answer;
+    bool toTray;
+    const char* stored;
+  } cases[] = {{platform::gui::IDYES, true, "MiniSizeAtExit=1"}, {platform::gui::IDNO, false, "MiniSizeAtExit=0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    testing_support::WorkFolder work;
+    UsePrivateWorld(*sim, work.path());
+    boxes.clear();
+    boxAnswer = c.answer;
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = Frame();
+    frame->close();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Ansi("是否在后续关闭时最小化到托盘？\n此配置可在【选项】中进行修改！"));
+    EXPECT_EQ(boxes[0].type, platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION);
+    EXPECT_EQ(frame->IsDestroyed(), !c.toTray);
+    if (c.toTray) {
+      EXPECT_FALSE(frame->isVisible());
+      EXPECT_TRUE(frame->m_trayIcon.m_bIconShown);
+    }
+    const std::string config = platform::AnsiToUtf8Text(testing_support::ReadFileBytes("FvOption.cfg"));
+    EXPECT_NE(config.find(c.stored), std::string::npos) << config;
+    EXPECT_NE(config.find("FirstRun=0"), std::string::npos) << config;
+    Exit();
+  }
+}
+
+TEST_F(CloseAndTrayTest, ALaterCloseFollowsTheStoredChoiceWithoutAsking) {
+  COptionCtrl options;
+  options.LoadOptionFile();
+  options.EnableMiniSizeAtExit(1);
+  ASSERT_TRUE(Start());
+  Frame()->close();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(Frame()->IsDestroyed());
+  EXPECT_FALSE(Frame()->isVisible());
+}
+
+TEST_F(CloseAndTrayTest, TheTrayBringsTheHiddenFrameBackMaximised) {
+  COptionCtrl().EnableMiniSizeAtExit(1);
+  ASSERT_TRUE(Start());
+  const struct {
+    unsigned mouse;
+    bool shows;
+  } cases[] = {{platform::gui::WM_MOUSEMOVE, false}, {platform::gui::WM_LBUTTONDOWN, false},
+               {platform::gui::WM_RBUTTONUP, false}, {platform::gui::WM_LBUTTONUP, true},
+               {platform::gui::WM_LBUTTONDBLCLK, true}};
+  for (const auto& c : cases) {
+    Frame()->close();
+    ASSERT_FALSE(Frame()->isVisible());
+    platform::gui::SendMessage(Frame(), WM_TRAY_NOTIFY, 128, c.mouse);
+    EXPECT_EQ(Frame()->isVisible(), c.shows) << c.mouse;
+    if (c.shows) {
+      EXPECT_TRUE(Frame()->isMaximized());
+    }
+  }
+}
+
+TEST_F(CloseAndTrayTest, TheExitCommandEndsTheProgramEvenWithTheTrayChosen) {
+  COptionCtrl().EnableMiniSizeAtExit(1);
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = Frame();
+  frame->OnCommand(ID_APP_QUIT);
+  EXPECT_TRUE(frame->IsDestroyed());
+  EXPECT_TRUE(boxes.empty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Frame(), nullptr);
+  // Destroying the frame removed its icon.
+  EXPECT_EQ(platform::gui::FindNotifyIcon(frame, 128), nullptr);
+}
+
+TEST_F(CloseAndTrayTest, SwitchingAccountEndsTheFrameThenStartsTheProgramAgain) {
+  ASSERT_TRUE(Start());
+  // The program started again: a script that leaves a mark.
+  const auto marker = m_work.path() / "restarted";
+  const auto program = m_work.path() / "program.sh";
+  testing_support::WriteFileBytes(program, "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  COptionCtrl().SetPathInfo(program.c_str());
+
+  boxAnswer = platform::gui::IDNO;
+  Frame()->OnCommand(ID_SWITCH_ACCOUNT);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Ansi("您确定要退出，重新登录吗？"));
+  EXPECT_FALSE(Frame()->IsDestroyed());
+
+  boxAnswer = platform::gui::IDYES;
+  CMainFrame* frame = Frame();
+  frame->OnCommand(ID_SWITCH_ACCOUNT);
+  EXPECT_TRUE(frame->IsDestroyed());
+  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(marker); }));
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,117 @@
+// The program itself as separate processes: the update lock held by another
+// process, and a second start while the first runs.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <filesystem>
+#include <string>
+
+#include "AppTestSupport.h"
+
+namespace apptest {
+namespace {
+
+// One run of the Shipdesk program in `folder` with the demo hooks' events.
+class ProgramRun {
+ public:
+  ProgramRun(const std::filesystem::path& folder, const std::map<QString, QString>& extra) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    env.insert("SHIPDESK_DEMO_EVENTS", "1");
+    env.insert("SHIPDESK_DEMO_BOXES", QString::fromStdString((folder / "boxes.txt").string()));
+    for (const auto& [name, value] : extra) env.insert(name, value);
+    m_process.setProcessEnvironment(env);
+    m_process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(SHIPDESK_PROGRAM, {});
+  }
+  ~ProgramRun() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+      m_process.kill();
+      m_process.waitForFinished(5000);
+    }
+  }
+  // Waits for the event line (bounded); true when it came.
+  bool WaitFor(const std::string& event, int timeoutMs = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (m_events.find("shipdesk-demo: " + event) == std::string::npos && timer.elapsed() < timeoutMs &&
+           m_process.state() != QProcess::NotRunning) {
+      m_process.waitForReadyRead(100);
+      m_events += m_process.readAllStandardOutput().toStdString();
+    }
+    m_events += m_process.readAllStandardOutput().toStdString();
+    return m_events.find("shipdesk-demo: " + event) != std::string::npos;
+  }
+  // The exit code, or -1 when it had not ended in time.
+  int WaitForExit(int timeoutMs = 60000) {
+    if (!m_process.waitForFinished(timeoutMs)) return -1;
+    m_events += m_process.readAllStandardOutput().toStdString();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+  }
+  const std::string& Events() const { return m_events; }
+
+ private:
+  QProcess m_process;
+  std::string m_events;
+};
+
+class ProgramRunTest : public ClientTest {
+ protected:
+  std::map<QString, QString> Environment() const {
+    return {{"XDG_RUNTIME_DIR", qEnvironmentVariable("XDG_RUNTIME_DIR")},
+            {"SHIPDESK_PROVISIONING", qEnvironmentVariable("SHIPDESK_PROVISIONING")}};
+  }
+  std::string Boxes() const {
+    return testing_support::ReadFileBytes(m_work.path() / "boxes.txt");
+  }
+};
+
+TEST_F(ProgramRunTest, AStartDuringAnUpdateSaysSoAndEndsWithoutALogin) {
+  QProcess holder;
+  holder.start(HOLD_NAMED_MUTEX_PROGRAM, {"Program Update"});
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  ASSERT_EQ(holder.readLine().trimmed(), "held");
+
+  ProgramRun run(m_work.path(), Environment());
+  EXPECT_EQ(run.WaitForExit(), 0);
+  EXPECT_EQ(run.Events().find("login-shown"), std::string::npos) << run.Events();
+  EXPECT_EQ(Boxes(), "客户程序正在更新！\n");
+  EXPECT_NE(ConfigFile().find("FirstRun=0"), std::string::npos);
+  EXPECT_TRUE(sim->Requests().empty());
+
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(10000));
+  EXPECT_EQ(holder.exitCode(), 0);
+}
+
+TEST_F(ProgramRunTest, ASecondStartBringsTheFirstForwardAndEnds) {
+  const struct {
+    const char* name;
+    bool signIn;
+    const char* ready;
+    const char* raised;
+  } cases[] = {{"at the login", false, "login-shown", "raised login-dialog"},
+               {"signed in", true, "home-loaded", "raised main-frame"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto environment = Environment();
+    if (c.signIn) environment["SHIPDESK_DEMO_SIGNIN"] = "demo:demo1234";
+    ProgramRun first(m_work.path(), environment);
+    ASSERT_TRUE(first.WaitFor(c.ready)) << first.Events();
+
+    ProgramRun second(m_work.path(), Environment());
+    EXPECT_EQ(second.WaitForExit(), 0);
+    EXPECT_EQ(second.Events(), "") << "the second start showed something";
+    EXPECT_TRUE(first.WaitFor(c.raised, 10000)) << first.Events();
+  }
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,87 @@
+// A second start's hand-over, as the running instance answers it: the main
+// frame comes back from minimised or from the tray, and while the program is
+// locked the unlock dialog comes forward, never the frame behind it. The
+// asking side runs on a thread of its own, as it would in another process.
+#include <atomic>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "Resources.h"
+#include "platform/gui/SingleInstance.h"
+
+namespace apptest {
+namespace {
+
+class SecondStartTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    theApp.SetInstanceShownHook([this](QWidget* window) { raised.push_back(window); });
+  }
+  void TearDown() override {
+    theApp.SetInstanceShownHook({});
+    ClientTest::TearDown();
+  }
+  // What a second start answers: whether it should end.
+  static bool SecondStart() {
+    std::atomic<bool> finished{false};
+    bool found = false;
+    std::thread asker([&] {
+      found = platform::gui::AskRunningInstanceToShow(LoadStringResource(IDS_PRODUCT_TITLE));
+      finished = true;
+    });
+    PumpUntil([&] { return finished.load(); }, 15000);
+    asker.join();
+    return found;
+  }
+  std::vector<QWidget*> raised;
+};
+
+TEST_F(SecondStartTest, NoInstanceRunsBeforeStartUp) {
+  EXPECT_FALSE(platform::gui::AskRunningInstanceToShow(LoadStringResource(IDS_PRODUCT_TITLE)));
+}
+
+TEST_F(SecondStartTest, TheFrameComesBackFromMinimisedOrFromTheTray) {
+  COptionCtrl().EnableMiniSizeAtExit(1);
+  ASSERT_TRUE(Start());
+  const struct {
+    const char* name;
+    std::function<void(CMainFrame*)> away;
+  } cases[] = {
+      {"minimised", [](CMainFrame* frame) { frame->ShowWindow(SW_MINIMIZE); }},
+      {"in the tray", [](CMainFrame* frame) { frame->close(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    raised.clear();
+    c.away(Frame());
+    EXPECT_TRUE(SecondStart());
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0], Frame());
+    EXPECT_TRUE(Frame()->isVisible());
+    EXPECT_FALSE(Frame()->isMinimized());
+    EXPECT_TRUE(Frame()->isMaximized());
+  }
+}
+
+TEST_F(SecondStartTest, WhileLockedTheUnlockDialogComesForward) {
+  ASSERT_TRUE(Start());
+  bool askedWhileLocked = false;
+  onLoginDialog = [&](CLoginDlg& dialog) {
+    askedWhileLocked = SecondStart();
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0], &dialog);
+    EXPECT_FALSE(Frame()->isVisible());
+  };
+  Frame()->OnCommand(ID_APP_LOCK);
+  EXPECT_TRUE(askedWhileLocked);
+}
+
+TEST_F(SecondStartTest, AfterTheFrameHasGoneANewStartIsAFirstOneAgain) {
+  ASSERT_TRUE(Start());
+  Frame()->OnCommand(ID_APP_QUIT);
+  EXPECT_FALSE(SecondStart());
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,118 @@
+// The single-instance channel and the idle clock: a second start asking a
+// running instance, and the last input as the program's own windows see it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "PumpEvents.h"
+#include "WorkFolder.h"
+#include "platform/NamedMutex.h"
+#include "platform/gui/LastInput.h"
+#include "platform/gui/SingleInstance.h"
+
+namespace {
+
+using testing_support::PumpUntil;
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto runtime = m_work.path() / "run";
+    std::filesystem::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+
+  // Asks from another thread, as another process would, while this one runs
+  // its event loop.
+  static bool Ask(const std::string& mark) {
+    std::atomic<bool> finished{false};
+    bool found = false;
+    std::thread asker([&] {
+      found = platform::gui::AskRunningInstanceToShow(mark);
+      finished = true;
+    });
+    PumpUntil([&] { return finished.load(); }, 15000);
+    asker.join();
+    return found;
+  }
+
+  testing_support::WorkFolder m_work;
+};
+
+TEST_F(SingleInstanceTest, ASecondStartFindsTheRunningInstanceByItsMark) {
+  EXPECT_FALSE(Ask("mark"));
+  int shown = 0;
+  {
+    platform::gui::InstanceListener listener;
+    ASSERT_TRUE(listener.Listen("mark", [&] {
+      ++shown;
+      return true;
+    }));
+    EXPECT_TRUE(Ask("mark"));
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(Ask("another mark"));
+    // One listener per mark.
+    platform::gui::InstanceListener second;
+    EXPECT_FALSE(second.Listen("mark", [] { return true; }));
+  }
+  EXPECT_FALSE(Ask("mark"));
+}
+
+TEST_F(SingleInstanceTest, AnInstanceWithoutAMarkedWindowLetsTheStartGoOn) {
+  platform::gui::InstanceListener listener;
+  ASSERT_TRUE(listener.Listen("mark", [] { return false; }));
+  EXPECT_FALSE(Ask("mark"));
+}
+
+TEST_F(SingleInstanceTest, ASocketLeftByACrashedInstanceIsTakenOver) {
+  const std::string path = platform::gui::InstanceSocketPath("mark");
+  ASSERT_EQ(path.rfind(platform::RuntimeFolder(), 0), 0u) << path;
+  testing_support::WriteFileBytes(path, "");  // nobody answers on it
+  platform::gui::InstanceListener listener;
+  ASSERT_TRUE(listener.Listen("mark", [] { return true; }));
+  EXPECT_TRUE(Ask("mark"));
+}
+
+TEST(LastInputTest, TheProgramsOwnInputMovesTheLastInputTick) {
+  if (platform::gui::UsesSessionIdleTime()) GTEST_SKIP() << "the X session's idle time answers here";
+  platform::gui::StartInputWatch();
+  QLineEdit edit;
+  edit.show();
+  platform::gui::LASTINPUTINFO before;
+  ASSERT_TRUE(platform::gui::GetLastInputInfo(&before));
+  QTest::qWait(30);
+  QTest::keyClick(&edit, Qt::Key_A);
+  platform::gui::LASTINPUTINFO after;
+  ASSERT_TRUE(platform::gui::GetLastInputInfo(&after));
+  EXPECT_GE(static_cast<DWORD>(after.dwTime - before.dwTime), 20u);
+  EXPECT_LE(static_cast<DWORD>(platform::gui::GetTickCount() - after.dwTime), 1000u);
+}
+
+TEST(LastInputTest, AWrongStructureSizeIsRefused) {
+  platform::gui::LASTINPUTINFO info;
+  info.cbSize = 4;
+  EXPECT_FALSE(platform::gui::GetLastInputInfo(&info));
+  EXPECT_FALSE(platform::gui::GetLastInputInfo(nullptr));
+}
+
+TEST(LastInputTest, TheTestClockGivesExactIdleTimesAcrossTheWrap) {
+  // Now is just past the wrap; the last input was just before it.
+  const DWORD justPastWrap = 1000u - platform::gui::GetTickCount();
+  platform::gui::SetInputClockForTesting(justPastWrap, 60001);
+  platform::gui::LASTINPUTINFO info;
+  ASSERT_TRUE(platform::gui::GetLastInputInfo(&info));
+  const DWORD now = platform::gui::GetTickCount();
+  EXPECT_EQ(static_cast<DWORD>(now - info.dwTime), 60001u);
+  EXPECT_GT(info.dwTime, now);  // the tick count wrapped since
+  platform::gui::SetInputClockForTesting(0, 0);
+}
+
+}  // namespace
