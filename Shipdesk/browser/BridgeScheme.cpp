@@ -71,9 +71,16 @@ void AddUrlHost(QStringList& hosts, const CString& address) {
   if (!address.empty()) AddHost(hosts, QUrl(platform::gui::AnsiToQString(address), QUrl::TolerantMode).host());
 }
 
+// Every program that links the browser gets the scheme before its main()
+// makes the application object, so no program (or test) can miss it.
+const bool g_schemeRegistered = (RegisterBridgeScheme(), true);
+
 }  // namespace
 
 void RegisterBridgeScheme() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
   QWebEngineUrlScheme scheme(kBridgeScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
   // Secure, so https pages may call it too; CORS, so pages of any company

@@ -12,7 +12,9 @@ class QUrl;
 // The scheme the injected script calls.
 inline constexpr char kBridgeScheme[] = "shipdesk-external";
 
-// Call once in main(), before the QApplication is made.
+// Registers the scheme; must run before the QApplication is made. Linking
+// the browser does it during static initialisation; calling it again does
+// nothing.
 void RegisterBridgeScheme();
 
 // Lets the default profile (every tab's) answer the scheme; once is enough.

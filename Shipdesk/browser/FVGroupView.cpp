@@ -11,6 +11,8 @@
 #include "DocTemplate.h"
 #include "FVGroupDoc.h"
 #include "OptionCtrl.h"
+#include "ScriptBridge.h"
+#include "ScriptCall.h"
 #include "TabHost.h"
 #include "platform/CodePage.h"
 #include "platform/gui/MainWnd.h"
@@ -34,6 +36,8 @@ CFVGroupView::CFVGroupView() : m_timers(this) {
   m_wndBrowser->setContextMenuPolicy(Qt::NoContextMenu);
   m_pBrowserApp = CreateControlSite();
   m_wndBrowser->setPage(m_pBrowserApp);
+  // window.external for the tab's pages; it goes with the site.
+  new CScriptBridge(m_pBrowserApp, this, [this](const CString& url) { Navigate2(url); });
   // Mouse input reaches the page through child widgets the engine makes
   // (again after a renderer restart); each gets the right-click filter.
   m_wndBrowser->installEventFilter(this);
@@ -80,6 +84,17 @@ QWebEnginePage* CFVGroupView::GetApplication() const { return m_pBrowserApp; }
 QWebEnginePage* CFVGroupView::GetHtmlDocument2() const { return m_spHtmlDocument.data(); }
 
 READYSTATE CFVGroupView::GetReadyState() const { return m_pBrowserApp->GetReadyState(); }
+
+BOOL CFVGroupView::CallScriptFunction(const CString& strFunc, const CString& strArg1, const CString& strArg2,
+                                      const CString& strArg3, QVariant* pVarResult) {
+  return InvokeScript(strFunc, CStringArray{strArg1, strArg2, strArg3}, pVarResult);
+}
+
+BOOL CFVGroupView::InvokeScript(const CString& strFunc, const CStringArray& paramArray, QVariant* pVarResult) {
+  return InvokePageScript(GetHtmlDocument2(), this, strFunc, paramArray, pVarResult);
+}
+
+CString CFVGroupView::GetErrorText(HRESULT hr) { return GetScriptErrorText(hr); }
 
 BOOL CFVGroupView::OnCmdMsg(UINT nID) {
   switch (nID) {

@@ -6,6 +6,7 @@
 // tab menu. The site reports the browser's events to it. GUI thread only.
 
 #include <QPointer>
+#include <QVariant>
 
 #include <string>
 
@@ -54,6 +55,15 @@ class CFVGroupView : public CView, public platform::gui::MessageTarget {
   // The page once its document has completed, else null: what page
   // functions are called through.
   QWebEnginePage* GetHtmlDocument2() const;
+
+  // Calls the page function `strFunc` with three texts, first argument
+  // first; TRUE when it ran (its return value then in *pVarResult).
+  BOOL CallScriptFunction(const CString& strFunc, const CString& strArg1, const CString& strArg2,
+                          const CString& strArg3, QVariant* pVarResult = nullptr);
+  // The same with any number of texts.
+  BOOL InvokeScript(const CString& strFunc, const CStringArray& paramArray, QVariant* pVarResult = nullptr);
+  // The system's message text for a script call's error code.
+  static CString GetErrorText(HRESULT hr);
 
   // Commands routed from the tab menu: TRUE when the view (or its document)
   // handled the command.

@@ -1,6 +1,7 @@
 #include "simulator/ServiceSimulator.h"
 
 #include "ControlPaths.h"
+#include "simulator/BridgeTestPage.h"
 
 namespace sim {
 
@@ -9,6 +10,7 @@ ServiceSimulator::ServiceSimulator(SimulatorConfig config) : m_config(std::move(
   AddIdentityServices(m_services);
   AddVersionService(m_services);
   AddPortalServices(m_services);
+  AddBridgeTestPage(m_services);
 }
 
 ServiceSimulator::~ServiceSimulator() { Stop(); }

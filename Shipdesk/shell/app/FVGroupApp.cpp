@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "AboutDlg.h"
+#include "AppBridgeHost.h"
+#include "BridgeHost.h"
 #include "AppLog.h"
 #include "ChildFrame.h"
 #include "DocTemplate.h"
@@ -132,6 +134,8 @@ BOOL CFVGroupApp::InitInstance() {
   // 10.
   StartLogFile();
   // 11-12. The document template: a tab is a document, a child frame and a view.
+  // Pages reach the application's state through the bridge host.
+  SetBridgeHost(&AppBridgeHost());
   m_pDocManager = std::make_unique<CDocManager>();
   m_pDocManager->AddDocTemplate(std::make_unique<CMultiDocTemplate>(
       kDocTemplateResource, [] { return new CFVGroupDoc; }, [] { return new CFVGroupView; }));
@@ -285,6 +289,7 @@ int CFVGroupApp::ExitInstance() {
     delete m_pMainWnd.data();
   }
   m_pDocManager.reset();
+  SetBridgeHost(nullptr);
   m_instanceListener.reset();
   if (m_cleanupThread.joinable()) m_cleanupThread.join();
   if (g_pAppLogger) {

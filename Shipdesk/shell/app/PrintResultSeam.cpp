@@ -1,5 +1,7 @@
 #include "PrintResultSeam.h"
 
+#include "FVGroupView.h"
+
 namespace {
 PageFunctionCaller& Caller() {
   static PageFunctionCaller caller;  // GUI thread only
@@ -14,5 +16,9 @@ PageFunctionCaller SetPageFunctionCaller(PageFunctionCaller caller) {
 }
 
 void CallPageFunction(CFVGroupView* view, const char* function, const CStringArray& args) {
-  if (Caller()) Caller()(view, function, args);
+  if (Caller()) {
+    Caller()(view, function, args);
+  } else if (view) {
+    view->InvokeScript(function, args);
+  }
 }

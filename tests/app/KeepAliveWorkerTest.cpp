@@ -1,0 +1,41 @@
+// The keep-alive worker on its own (no browser), so ThreadSanitizer can
+// watch the hand-over between the GUI thread and the worker.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "SessionKeepAlive.h"
+#include "SimulatorProcess.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int limitMs = 15000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+TEST(KeepAliveWorkerTest, OneRequestAtATimeAndNoneLeftBehind) {
+  ::setenv("FETCHKIT_STALL_SECONDS", "2", 1);
+  simtest::SimulatorProcess sim;
+  ASSERT_TRUE(sim.Running());
+  ASSERT_TRUE(sim.Script("/session/keepalive", "silent"));
+  {
+    CSessionKeepAlive keepAlive;
+    const std::string url = sim.BaseUrl() + "/session/keepalive";
+    EXPECT_TRUE(keepAlive.Refresh(url, "S1"));
+    EXPECT_FALSE(keepAlive.Refresh(url, "S1"));  // still out
+    ASSERT_TRUE(WaitFor([&] { return keepAlive.Completed() == 1; }));
+    EXPECT_TRUE(keepAlive.Refresh(url, "S2"));
+    ASSERT_TRUE(WaitFor([&] { return keepAlive.Completed() == 2; }));
+    const auto requests = sim.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].body, "sid=S2&act=refresh&datatype=xml");
+    EXPECT_TRUE(keepAlive.Refresh(url, "S3"));
+  }  // the destructor waits for the request still out
+  ::unsetenv("FETCHKIT_STALL_SECONDS");
+}
+
+}  // namespace
