@@ -2,6 +2,7 @@
 // Numbers the application object and the main frame share with the rest of
 // the program: window messages, timers, commands and menu resources.
 
+#include "SystemTray.h"
 #include "platform/WinTypes.h"
 #include "platform/gui/WindowMessage.h"
 
@@ -12,7 +13,8 @@ inline constexpr unsigned WM_SHOWWINDOW = 0x0018;
 inline constexpr unsigned WM_SHOW_MESSAGE = WM_USER + 900;
 inline constexpr unsigned WM_PRINT_RESULT = WM_USER + 1000;
 inline constexpr unsigned WM_IMPORT_DONE = WM_USER + 1001;
-inline constexpr unsigned WM_TRAY_NOTIFY = WM_USER + 1211;
+// The tray icon's clicks, as the tray icon sends them.
+inline constexpr unsigned WM_TRAY_NOTIFY = CSystemTray::WM_TRAY_NOTIFY;
 
 // Show commands (ShowWindow).
 inline constexpr int SW_HIDE = 0;
