@@ -28,11 +28,11 @@ using logintest::GetDlgItemAs;
 using logintest::PumpUntil;
 using shelltest::Ansi;
 using shelltest::Md5Hex;
+using shelltest::kLoginPath;
+using shelltest::kLoginTypesPath;
+using shelltest::kPermissionPath;
+using shelltest::kUpdatePath;
 
-constexpr char kLoginPath[] = "/cus_order/l_in_khd_cust.php";
-constexpr char kLoginTypesPath[] = "/cus_order/login_types.php";
-constexpr char kPermissionPath[] = "/Auth/UI5/additionApp/macverify.action";
-constexpr char kUpdatePath[] = "/Auth/UI5/additionApp/updateUserMac.action";
 
 QString Qt8(const char* utf8) { return QString::fromUtf8(utf8); }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
 
@@ -9,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "PumpEvents.h"
 #include "platform/gui/WindowMessage.h"
 
 namespace {
@@ -26,13 +26,7 @@ class Receiver : public QObject, public MessageTarget {
   std::vector<unsigned> seen;
 };
 
-// Runs the GUI thread's event loop until `done` or a bounded time has passed.
-template <typename Done>
-void PumpUntil(Done done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using testing_support::PumpUntil;
 
 TEST(WindowMessage, SendOnTheOwnThreadCallsDirectly) {
   Receiver receiver;

@@ -12,11 +12,11 @@ namespace {
 
 using shelltest::Ansi;
 using shelltest::Md5Hex;
+using shelltest::kLoginPath;
+using shelltest::kPermissionPath;
+using shelltest::kUpdatePath;
 using simtest::SimulatorProcess;
 
-constexpr char kLoginPath[] = "/cus_order/l_in_khd_cust.php";
-constexpr char kPermissionPath[] = "/Auth/UI5/additionApp/macverify.action";
-constexpr char kUpdatePath[] = "/Auth/UI5/additionApp/updateUserMac.action";
 constexpr char kNoReply[] = "服务器未响应，请检查网络连接是否正常！";
 constexpr char kGeneric[] = "服务端响应错误，请与蕨谷软件支持部门联系。";
 

@@ -32,6 +32,12 @@ namespace shelltest {
 inline constexpr char kRc4Key[] = "qmvtrzkpwha";
 inline constexpr char kClientKey[] = "Sd7kQ2mX9pLw4RtZ8vNc3HyB6jFa1UeG5oKs0iTq";
 
+// The service paths the client posts to, as the default service addresses name them.
+inline constexpr char kLoginPath[] = "/cus_order/l_in_khd_cust.php";
+inline constexpr char kLoginTypesPath[] = "/cus_order/login_types.php";
+inline constexpr char kPermissionPath[] = "/Auth/UI5/additionApp/macverify.action";
+inline constexpr char kUpdatePath[] = "/Auth/UI5/additionApp/updateUserMac.action";
+
 inline std::string Ansi(const char* utf8) { return platform::Utf8ToAnsiText(utf8); }
 
 inline std::string Md5Hex(const std::string& bytes) {
