@@ -9,10 +9,13 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "ReplyBuffer.h"
 
 namespace {
 
@@ -131,6 +134,7 @@ struct TextRequest {
 // a block goes after the text so far, as if measured with strlen each time,
 // so a NUL in the reply still ends the text there.
 struct ResponseSink {
+  CURL* handle;
   char** holder;
   std::size_t length;
   std::size_t capacity;  // bytes allocated at *holder
@@ -143,6 +147,19 @@ void DropOversizedReply(ResponseSink& sink) {
   if (char* shrunk = static_cast<char*>(std::realloc(*sink.holder, 1))) *sink.holder = shrunk;
   **sink.holder = '\0';
   sink.length = 0;
+}
+
+// Room for the rest of the body the server announced (0 when it announced
+// none), so a large reply gets its buffer at once instead of growing into it.
+// The announcement only sizes the buffer: never past what the cap still
+// allows, and a body that differs from it is read as any other.
+std::size_t AnnouncedRoom(const ResponseSink& sink) {
+  curl_off_t announced = -1;
+  if (curl_easy_getinfo(sink.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK || announced <= 0) {
+    return 0;
+  }
+  return std::min(static_cast<std::uint64_t>(announced),
+                  static_cast<std::uint64_t>(CFetchkit::kMaxTextReply - sink.received));
 }
 
 std::uint32_t RunTextRequest(char*& params, ParamsGo paramsGo, long timeLimitMs, const TextRequest& request,
@@ -158,7 +175,7 @@ std::uint32_t RunTextRequest(char*& params, ParamsGo paramsGo, long timeLimitMs,
     **request.ppResponse = '\0';
   }
   const std::size_t length = std::strlen(*request.ppResponse);
-  ResponseSink sink{request.ppResponse, length, length + 1, 0, false};
+  ResponseSink sink{handle, request.ppResponse, length, length + 1, 0, false};
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
   // A reply that announces more than the cap ends before its body.
   curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(CFetchkit::kMaxTextReply));
@@ -270,8 +287,8 @@ std::size_t CFetchkit::WriteResponseData(char* block, std::size_t size, std::siz
   const std::size_t needed = sink.length + blockLength + 1;
   if (needed > sink.capacity) {
     // Doubling keeps the copies linear in the reply's size.
-    const std::size_t capacity = needed > 2 * sink.capacity ? needed : 2 * sink.capacity;
-    char* grown = static_cast<char*>(std::realloc(*sink.holder, capacity));
+    std::size_t capacity = std::max({needed, 2 * sink.capacity, needed + AnnouncedRoom(sink)});
+    char* grown = fetchkit::ResizeReplyBuffer(*sink.holder, sink.length + 1, capacity);
     if (grown == nullptr) return refuse;
     *sink.holder = grown;
     sink.capacity = capacity;
