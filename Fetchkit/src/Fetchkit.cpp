@@ -21,6 +21,10 @@ namespace {
 
 constexpr long kConnectTimeoutSeconds = 10;
 constexpr long kDefaultStallSeconds = 60;
+// Bytes read from the connection at a time (libcurl's default is 16 KiB): a
+// large reply then costs a sixth of the reads and callbacks. The curl tool
+// reads with the same size.
+constexpr long kReceiveBufferBytes = 100 * 1024;
 
 std::once_flag g_globalInitOnce;
 bool g_globalInitDone = false;  // written only inside call_once
@@ -94,6 +98,7 @@ class Transfer {
     curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_TIME, StallSeconds());
     curl_easy_setopt(m_handle, CURLOPT_URL, m_url);
+    curl_easy_setopt(m_handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     m_formBody = paramsGo == ParamsGo::AsFormBody ? params : nullptr;
     return true;
   }
