@@ -15,7 +15,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ReplyBuffer.h"
+#include "TextBuffer.h"
 
 namespace {
 
@@ -239,7 +239,8 @@ void CFetchkit::AddParam(const char* name, const char* value) {
   const bool hadParams = m_pParams != nullptr;
   size_t pendingLength = hadParams ? std::strlen(m_pParams) : 0;
   // Room for an "&", the "=" and the NUL, as the joined text needs.
-  char* grown = static_cast<char*>(std::realloc(m_pParams, pendingLength + nameLength + valueLength + 3));
+  std::size_t capacity = pendingLength + nameLength + valueLength + 3;
+  char* grown = fetchkit::ResizeTextBuffer(m_pParams, pendingLength, capacity);
   if (grown == nullptr) return;  // the pending text stays as it was
   char* end = grown + pendingLength;
   if (hadParams) *end++ = '&';
@@ -293,7 +294,7 @@ std::size_t CFetchkit::WriteResponseData(char* block, std::size_t size, std::siz
   if (needed > sink.capacity) {
     // Doubling keeps the copies linear in the reply's size.
     std::size_t capacity = std::max({needed, 2 * sink.capacity, needed + AnnouncedRoom(sink)});
-    char* grown = fetchkit::ResizeReplyBuffer(*sink.holder, sink.length + 1, capacity);
+    char* grown = fetchkit::ResizeTextBuffer(*sink.holder, sink.length + 1, capacity);
     if (grown == nullptr) return refuse;
     *sink.holder = grown;
     sink.capacity = capacity;

@@ -1,5 +1,6 @@
-#include "ReplyBuffer.h"
+#include "TextBuffer.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -14,11 +15,18 @@ namespace {
 // fault per 4 KiB page, and a fault is expensive (in a virtual machine most
 // of all); a 2 MiB page costs one.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// From this size on a buffer is made of whole huge pages: the half page it
+// may leave unused costs less than the small pages' faults.
+constexpr std::size_t kHugeFrom = kHugePage / 2;
 
 }  // namespace
 
-char* ResizeReplyBuffer(char* old, std::size_t keep, std::size_t& capacity) {
-  if (capacity < kHugePage) return static_cast<char*>(std::realloc(old, capacity));
+char* ResizeTextBuffer(char* old, std::size_t keep, std::size_t& capacity) {
+  if (capacity < kHugeFrom) return static_cast<char*>(std::realloc(old, capacity));
+  if (old != nullptr && ::malloc_usable_size(old) >= capacity) {
+    capacity = ::malloc_usable_size(old);
+    return old;
+  }
   if (capacity > SIZE_MAX - kHugePage) return nullptr;
   // Whole huge pages, aligned: the system backs only aligned 2 MiB ranges
   // with one. The pages beyond the text cost nothing until written.

@@ -1,6 +1,7 @@
-// Text replies of several megabytes, whose buffer is sized from the announced
-// Content-Length when there is one: whatever the announcement says, the text
-// is what arrived, exactly as for a reply without one.
+// Texts of megabytes, which live in buffers of their own kind: replies, whose
+// buffer is sized from the announced Content-Length when there is one
+// (whatever the announcement says, the text is what arrived, exactly as for a
+// reply without one), and large pending parameters.
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ void ExpectReply(const std::string& url, const std::string& expected) {
   EXPECT_TRUE(text == expected) << "the reply arrived changed";
 }
 
-class FetchkitLargeReply : public ::testing::Test {
+class FetchkitLargeText : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(m_server.Start()); }
   std::string Url(const std::string& path) const { return m_server.BaseUrl() + path; }
@@ -50,7 +51,7 @@ class FetchkitLargeReply : public ::testing::Test {
   simhttp::Server m_server;
 };
 
-TEST_F(FetchkitLargeReply, ArrivesWholeWithOrWithoutAnAnnouncedLength) {
+TEST_F(FetchkitLargeText, ArrivesWholeWithOrWithoutAnAnnouncedLength) {
   m_server.Route("GET", "/announced", Reply::Bytes(LargeBody()));
   Reply unannounced = Reply::Bytes(LargeBody());
   unannounced.withoutLength = true;
@@ -61,7 +62,7 @@ TEST_F(FetchkitLargeReply, ArrivesWholeWithOrWithoutAnAnnouncedLength) {
   }
 }
 
-TEST_F(FetchkitLargeReply, AnnouncedLengthThatLiesOnlySizesTheBuffer) {
+TEST_F(FetchkitLargeText, AnnouncedLengthThatLiesOnlySizesTheBuffer) {
   struct Case {
     const char* name;
     std::string announced;  // the Content-Length header's value
@@ -87,14 +88,14 @@ TEST_F(FetchkitLargeReply, AnnouncedLengthThatLiesOnlySizesTheBuffer) {
 }
 
 // In the last byte, where the text ends however the body was cut into blocks.
-TEST_F(FetchkitLargeReply, NulEndsTheText) {
+TEST_F(FetchkitLargeText, NulEndsTheText) {
   std::string body = LargeBody();
   body.back() = '\0';
   m_server.Route("GET", "/nul", Reply::Bytes(body));
   ExpectReply(Url("/nul"), body.substr(0, body.size() - 1));
 }
 
-TEST_F(FetchkitLargeReply, HeldTextIsKeptWhenTheBufferGrowsLarge) {
+TEST_F(FetchkitLargeText, HeldTextIsKeptWhenTheBufferGrowsLarge) {
   m_server.Route("GET", "/small", Reply::Text("held:"));
   m_server.Route("GET", "/large", Reply::Bytes(LargeBody()));
   Response reply;
@@ -107,7 +108,7 @@ TEST_F(FetchkitLargeReply, HeldTextIsKeptWhenTheBufferGrowsLarge) {
   EXPECT_TRUE(reply.str() == "held:" + LargeBody() + LargeBody()) << "the held text or a reply changed";
 }
 
-TEST_F(FetchkitLargeReply, IncludedHeadComesBeforeTheLargeBody) {
+TEST_F(FetchkitLargeText, IncludedHeadComesBeforeTheLargeBody) {
   m_server.Route("GET", "/large", Reply::Bytes(LargeBody()));
   CFetchkit fetch;
   Response reply;
@@ -118,6 +119,24 @@ TEST_F(FetchkitLargeReply, IncludedHeadComesBeforeTheLargeBody) {
   EXPECT_NE(text.find("\r\nContent-Length: " + std::to_string(LargeBody().size()) + "\r\n"), std::string::npos);
   ASSERT_GT(text.size(), LargeBody().size() + 4);
   EXPECT_TRUE(text.compare(text.size() - LargeBody().size() - 4, std::string::npos, "\r\n\r\n" + LargeBody()) == 0);
+}
+
+TEST_F(FetchkitLargeText, LargePendingTextGoesOutUnchanged) {
+  m_server.Route("POST", "/form", Reply::Text("ok"));
+  const std::string first = Patterned(kMegabyte + kMegabyte / 2);
+  const std::string second = Patterned(kMegabyte);
+  CFetchkit fetch;
+  // Small, then large, then small and large again after it: each pair is
+  // joined after the text so far, whatever buffer that text lives in.
+  fetch.AddParam("a", "1");
+  fetch.AddParam("first", first.c_str());
+  fetch.AddParam("b", "2");
+  fetch.AddParam("second", second.c_str());
+  Response reply;
+  EXPECT_EQ(fetch.DoPost(Url("/form").c_str(), &reply.text, nullptr, false, false), 2u);
+  const auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].body == "a=1&first=" + first + "&b=2&second=" + second) << "the form body arrived changed";
 }
 
 }  // namespace
