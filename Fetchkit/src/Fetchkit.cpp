@@ -214,6 +214,9 @@ bool RunDownload(char*& params, ParamsGo paramsGo, long timeLimitMs, const FileR
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteToFile);
   FILE* file = std::fopen(request.filePath, "wb");
   if (file == nullptr) return false;
+  // Each received block goes out in one write; through the 4 KiB stream
+  // buffer it took a dozen or more.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
   transfer.SetPeerCheckAndFormBody();
   transfer.Perform();
