@@ -33,28 +33,6 @@ bool ReadXmlCandidate(const CString& path, std::string& text) {
   return static_cast<bool>(file.read(text.data(), size));
 }
 
-// The value of an XML cell: the text of its first child element, when that
-// element's first child is text; else empty.
-CString XmlCellText(const TiXmlElement* cell) {
-  const TiXmlElement* data = cell->FirstChildElement();
-  if (!data) return {};
-  const TiXmlNode* child = data->FirstChild();
-  return child && child->ToText() ? CString(child->Value()) : CString();
-}
-
-// ss:Index of a cell: its 1-based column, or 0 when it has none (or one that
-// is not a column number).
-int XmlCellIndex(const TiXmlElement* cell) {
-  const char* text = cell->Attribute("ss:Index");
-  if (!text) return 0;
-  long value = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9' || value > CExcelReader::kMaxXmlColumns) return 0;
-    value = value * 10 + (*p - '0');
-  }
-  return value <= CExcelReader::kMaxXmlColumns ? static_cast<int>(value) : 0;
-}
-
 bool IsAscii(const CString& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -84,6 +62,8 @@ bool CExcelReader::LoadXml(const CString& path) {
   std::string text;
   if (!ReadXmlCandidate(path, text)) return false;
   if (!platform::XmlWithinLimits(text, {kMaxXmlBytes, platform::XmlLimits{}.maxDepth})) return false;
+  // Row by row where the document allows (XmlSheetRows.h), else whole.
+  if (m_xmlRows.Load(text, m_xmlDoc)) return true;
   // UTF-8, as Excel writes these workbooks: a character reference such as
   // "&#x4E2D;" then stays the character, where the legacy encoding would keep
   // only its low byte.
@@ -124,27 +104,17 @@ void CExcelReader::ReadExcelRowValue(int nIndex, CStringArray& values) {
   }
 }
 
-TiXmlElement* CExcelReader::FirstRow() {
+const TiXmlElement* CExcelReader::FirstRow() const {
   if (m_nMode != 1) return nullptr;
-  TiXmlElement* node = m_xmlDoc.FirstChildElement("Workbook");
-  for (const char* name : {"Worksheet", "Table", "Row"}) {
-    if (!node) return nullptr;
-    node = node->FirstChildElement(name);
-  }
-  return node;
+  const TiXmlElement* table = sheet::FirstXmlTable(m_xmlDoc);
+  return table ? table->FirstChildElement("Row") : nullptr;
 }
 
 void CExcelReader::AppendRowValues(const TiXmlElement* row, CStringArray& values) {
   m_unconvertible.clear();
   if (!row) return;
   const size_t first = values.size();
-  for (const TiXmlElement* cell = row->FirstChildElement(); cell; cell = cell->NextSiblingElement()) {
-    // Excel leaves empty cells out and gives the next one its column: the
-    // gap is filled, so every value stays under its own column name.
-    const size_t column = static_cast<size_t>(XmlCellIndex(cell));
-    while (column > 0 && values.size() - first < column - 1) values.emplace_back();
-    values.push_back(XmlCellText(cell));
-  }
+  m_xmlRows.AppendValues(*row, values);
   NoteUnconvertible(values, first);
 }
 
@@ -153,7 +123,7 @@ void CExcelReader::GetFieldName(CStringArray& names) { AppendRowValues(FirstRow(
 int CExcelReader::NextRow() {
   if (!m_bRowsStarted) {
     m_bRowsStarted = true;
-    TiXmlElement* first = FirstRow();
+    const TiXmlElement* first = FirstRow();
     m_pCurRow = first ? first->NextSiblingElement("Row") : nullptr;
   }
   // Past the last row the reader stays there.
