@@ -39,7 +39,7 @@ inline XmlSheetRead ReadRowByRow(const std::string& text, bool& alone) {
   XmlSheetRead read;
   sheet::XmlSheetRows rows;
   TiXmlDocument document;
-  alone = rows.Load(text, document);
+  alone = rows.Load(text.c_str(), document);
   if (!alone) document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   read.parsed = !document.Error();
   if (!read.parsed) return read;

@@ -1,9 +1,14 @@
 #include "ExcelReader.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/CodePage.h"
 #include "platform/XmlGuard.h"
@@ -13,9 +18,36 @@ namespace {
 constexpr int kRowLabelOffset = 3;  // record index + 3 = the row label
 constexpr unsigned char kCompoundFileMagic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
+// A file's bytes and a NUL after them, unset before the read fills them. A
+// large file goes to memory that asks for transparent huge pages: a 10 MB
+// sheet then costs a handful of page faults instead of 2,600.
+class FileText {
+ public:
+  bool Read(std::ifstream& file, std::size_t size) {
+    constexpr std::size_t kHugePage = 2u << 20;
+    const std::size_t capacity = (size + kHugePage) / kHugePage * kHugePage;  // room for the NUL
+    const bool huge = size >= kHugePage;
+    m_data.reset(static_cast<char*>(huge ? std::aligned_alloc(kHugePage, capacity) : std::malloc(size + 1)));
+    if (!m_data) return false;
+    if (huge) ::madvise(m_data.get(), capacity, MADV_HUGEPAGE);  // a hint: without it, small pages
+    m_size = size;
+    m_data.get()[size] = '\0';
+    return static_cast<bool>(file.read(m_data.get(), static_cast<std::streamsize>(size)));
+  }
+  const char* c_str() const { return m_data.get(); }
+  std::string_view view() const { return {m_data.get(), m_size}; }
+
+ private:
+  struct Free {
+    void operator()(char* data) const { std::free(data); }
+  };
+  std::unique_ptr<char, Free> m_data;
+  std::size_t m_size = 0;
+};
+
 // The whole file when it is at most kMaxXmlBytes long and does not start like a
 // compound file (an Excel 97-2003 workbook, which is no XML anyway).
-bool ReadXmlCandidate(const CString& path, std::string& text) {
+bool ReadXmlCandidate(const CString& path, FileText& text) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return false;
   const std::streamoff size = file.tellg();
@@ -29,8 +61,7 @@ bool ReadXmlCandidate(const CString& path, std::string& text) {
   }
   file.clear();
   file.seekg(0);
-  text.resize(static_cast<size_t>(size));
-  return static_cast<bool>(file.read(text.data(), size));
+  return text.Read(file, static_cast<std::size_t>(size));
 }
 
 bool IsAscii(const CString& text) {
@@ -59,11 +90,11 @@ int CExcelReader::OpenExcel(const CString& path) {
 }
 
 bool CExcelReader::LoadXml(const CString& path) {
-  std::string text;
+  FileText text;
   if (!ReadXmlCandidate(path, text)) return false;
-  if (!platform::XmlWithinLimits(text, {kMaxXmlBytes, platform::XmlLimits{}.maxDepth})) return false;
+  if (!platform::XmlWithinLimits(text.view(), {kMaxXmlBytes, platform::XmlLimits{}.maxDepth})) return false;
   // Row by row where the document allows (XmlSheetRows.h), else whole.
-  if (m_xmlRows.Load(text, m_xmlDoc)) return true;
+  if (m_xmlRows.Load(text.c_str(), m_xmlDoc)) return true;
   // UTF-8, as Excel writes these workbooks: a character reference such as
   // "&#x4E2D;" then stays the character, where the legacy encoding would keep
   // only its low byte.

@@ -104,12 +104,13 @@ void AppendXmlRowValues(const TiXmlElement& row, CStringArray& values) {
   }
 }
 
-bool XmlSheetRows::Load(const std::string& text, TiXmlDocument& document) {
+bool XmlSheetRows::Load(const char* text, TiXmlDocument& document) {
   Fail(document);
-  const std::string_view view(text.c_str());
+  const std::string_view view(text);
   const std::size_t content = FirstTableContent(view);
   if (content == kNone) return false;
   m_marker = UnusedName(view);
+  m_values.reserve(view.size());  // values are never longer than their markup; untouched room costs nothing
 
   // The table's content the way TinyXML reads an element's: text up to the
   // next "<", then a node; "</" ends it. Every element is parsed by TinyXML

@@ -38,10 +38,10 @@ void AppendXmlRowValues(const TiXmlElement& row, CStringArray& values);
 
 class XmlSheetRows {
  public:
-  // Parses `text` (up to its first NUL, as TinyXML reads) into `document`
-  // this way. False, with `document` empty, when the caller is to parse the
-  // whole text instead.
-  bool Load(const std::string& text, TiXmlDocument& document);
+  // Parses `text` (up to its NUL, as TinyXML reads) into `document` this
+  // way. False, with `document` empty, when the caller is to parse the whole
+  // text instead.
+  bool Load(const char* text, TiXmlDocument& document);
   // Appends the values of `row`, a Row element of the document Load filled
   // (or of a whole document when Load said false).
   void AppendValues(const TiXmlElement& row, CStringArray& values) const;
