@@ -43,11 +43,9 @@ inline XmlSheetRead ReadRowByRow(const std::string& text, bool& alone) {
   if (!alone) document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   read.parsed = !document.Error();
   if (!read.parsed) return read;
-  const TiXmlElement* table = sheet::FirstXmlTable(document);
-  for (const TiXmlElement* row = table ? table->FirstChildElement("Row") : nullptr; row;
-       row = row->NextSiblingElement("Row")) {
+  for (sheet::XmlRowPosition row = rows.First(document); row.element; row = rows.Next(row)) {
     read.rows.emplace_back();
-    rows.AppendValues(*row, read.rows.back());
+    rows.AppendValues(row, read.rows.back());
   }
   return read;
 }

@@ -135,17 +135,15 @@ void CExcelReader::ReadExcelRowValue(int nIndex, CStringArray& values) {
   }
 }
 
-const TiXmlElement* CExcelReader::FirstRow() const {
-  if (m_nMode != 1) return nullptr;
-  const TiXmlElement* table = sheet::FirstXmlTable(m_xmlDoc);
-  return table ? table->FirstChildElement("Row") : nullptr;
+sheet::XmlRowPosition CExcelReader::FirstRow() const {
+  return m_nMode == 1 ? m_xmlRows.First(m_xmlDoc) : sheet::XmlRowPosition();
 }
 
-void CExcelReader::AppendRowValues(const TiXmlElement* row, CStringArray& values) {
+void CExcelReader::AppendRowValues(const sheet::XmlRowPosition& row, CStringArray& values) {
   m_unconvertible.clear();
-  if (!row) return;
+  if (!row.element) return;
   const size_t first = values.size();
-  m_xmlRows.AppendValues(*row, values);
+  m_xmlRows.AppendValues(row, values);
   NoteUnconvertible(values, first);
 }
 
@@ -154,17 +152,16 @@ void CExcelReader::GetFieldName(CStringArray& names) { AppendRowValues(FirstRow(
 int CExcelReader::NextRow() {
   if (!m_bRowsStarted) {
     m_bRowsStarted = true;
-    const TiXmlElement* first = FirstRow();
-    m_pCurRow = first ? first->NextSiblingElement("Row") : nullptr;
+    m_curRow = m_xmlRows.Next(FirstRow());
   }
   // Past the last row the reader stays there.
-  if (m_pCurRow) m_pCurRow = m_pCurRow->NextSiblingElement("Row");
-  return m_pCurRow ? 1 : 0;
+  m_curRow = m_xmlRows.Next(m_curRow);
+  return m_curRow.element ? 1 : 0;
 }
 
 void CExcelReader::GetCurRowValue(CStringArray& values) {
   if (!m_bRowsStarted) NextRow();
-  AppendRowValues(m_pCurRow, values);
+  AppendRowValues(m_curRow, values);
 }
 
 void CExcelReader::NoteUnconvertible(const CStringArray& values, size_t first) {

@@ -62,8 +62,8 @@ class CExcelReader {
 
  private:
   bool LoadXml(const CString& path);
-  const TiXmlElement* FirstRow() const;
-  void AppendRowValues(const TiXmlElement* row, CStringArray& values);
+  sheet::XmlRowPosition FirstRow() const;
+  void AppendRowValues(const sheet::XmlRowPosition& row, CStringArray& values);
   // XML mode: notes the values from `first` on that code page 936 cannot hold.
   void NoteUnconvertible(const CStringArray& values, size_t first);
 
@@ -71,7 +71,7 @@ class CExcelReader {
   bool m_bSheetLoaded = false;     // LoadData found "Sheet1"
   TiXmlDocument m_xmlDoc;
   sheet::XmlSheetRows m_xmlRows;      // the rows TinyXML parsed one by one, when it could
-  const TiXmlElement* m_pCurRow = nullptr;  // not owned; null before the first NextRow and past the last row
+  sheet::XmlRowPosition m_curRow;     // no element before the first NextRow and past the last row
   bool m_bRowsStarted = false;        // NextRow has run
   int m_nMode = -1;
   std::vector<int> m_unconvertible;

@@ -1,8 +1,8 @@
 #include "XmlSheetRows.h"
 
+#include <charconv>
 #include <iterator>
 #include <string_view>
-#include <utility>
 
 #include "platform/XmlGuard.h"
 
@@ -11,15 +11,6 @@ namespace {
 
 constexpr std::string_view kRow = "Row";
 constexpr std::size_t kNone = std::string_view::npos;
-
-// The value of an XML cell: the text of its first child element, when that
-// element's first child is text; else empty.
-CString XmlCellText(const TiXmlElement& cell) {
-  const TiXmlElement* data = cell.FirstChildElement();
-  if (!data) return {};
-  const TiXmlNode* child = data->FirstChild();
-  return child && child->ToText() ? CString(child->Value()) : CString();
-}
 
 // ss:Index of a cell: its 1-based column, or 0 when it has none (or one that
 // is not a column number).
@@ -32,6 +23,24 @@ int XmlCellIndex(const TiXmlElement& cell) {
     value = value * 10 + (*p - '0');
   }
   return value <= kMaxXmlColumns ? static_cast<int>(value) : 0;
+}
+
+// Calls emit(text) for each value of an XML row: per cell the text of its
+// first child element when that element's first child is text (up to a NUL
+// that "&#0;" leaves in it), else empty. Excel leaves empty cells out and
+// gives the next one its column (ss:Index): the gap is filled, so every value
+// stays under its own column name.
+template <class Emit>
+void ForEachXmlRowValue(const TiXmlElement& row, Emit emit) {
+  std::size_t count = 0;
+  for (const TiXmlElement* cell = row.FirstChildElement(); cell; cell = cell->NextSiblingElement()) {
+    const std::size_t column = static_cast<std::size_t>(XmlCellIndex(*cell));
+    for (; column > 0 && count < column - 1; ++count) emit(std::string_view());
+    const TiXmlElement* data = cell->FirstChildElement();
+    const TiXmlNode* child = data ? data->FirstChild() : nullptr;
+    emit(child && child->ToText() ? std::string_view(child->Value()) : std::string_view());
+    ++count;
+  }
 }
 
 // An element's name as TinyXML reads it after "<".
@@ -77,9 +86,24 @@ std::size_t FirstTableContent(std::string_view text) {
 // A name for the placeholders' attribute that `text` does not hold, so that
 // every use of it in the skeleton is a placeholder's.
 std::string UnusedName(std::string_view text) {
-  std::string name = "shipdeskRow";
+  std::string name = "shipdeskRows";
   while (text.find(name) != kNone) name += 'x';
   return name;
+}
+
+// Only blanks between two rows: TinyXML makes no node of them, so the rows
+// are adjacent siblings and one placeholder can stand for both.
+bool OnlyBlanks(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == kNone;
+}
+
+// "first-last" of a placeholder's attribute.
+bool ParseRun(const char* text, std::size_t& first, std::size_t& last) {
+  const char* end = text + std::char_traits<char>::length(text);
+  auto [dash, error] = std::from_chars(text, end, first);
+  if (error != std::errc() || dash == end || *dash != '-') return false;
+  auto [tail, error2] = std::from_chars(dash + 1, end, last);
+  return error2 == std::errc() && tail == end && first <= last;
 }
 
 }  // namespace
@@ -94,14 +118,7 @@ const TiXmlElement* FirstXmlTable(const TiXmlDocument& document) {
 }
 
 void AppendXmlRowValues(const TiXmlElement& row, CStringArray& values) {
-  const std::size_t first = values.size();
-  for (const TiXmlElement* cell = row.FirstChildElement(); cell; cell = cell->NextSiblingElement()) {
-    // Excel leaves empty cells out and gives the next one its column: the
-    // gap is filled, so every value stays under its own column name.
-    const std::size_t column = static_cast<std::size_t>(XmlCellIndex(*cell));
-    while (column > 0 && values.size() - first < column - 1) values.emplace_back();
-    values.push_back(XmlCellText(*cell));
-  }
+  ForEachXmlRowValue(row, [&values](std::string_view value) { values.emplace_back(value); });
 }
 
 bool XmlSheetRows::Load(const char* text, TiXmlDocument& document) {
@@ -115,9 +132,13 @@ bool XmlSheetRows::Load(const char* text, TiXmlDocument& document) {
   // The table's content the way TinyXML reads an element's: text up to the
   // next "<", then a node; "</" ends it. Every element is parsed by TinyXML
   // on its own, which also says where it ends; other nodes are stepped over
-  // as the gate's tokenizer sees them.
-  std::vector<std::pair<std::size_t, std::size_t>> rows;  // [begin, end) of each Row in `view`
-  CStringArray values;
+  // as the gate's tokenizer sees them. Rows with only blanks between them
+  // make one run.
+  struct Run {
+    std::size_t begin, end;  // in `view`
+    std::size_t first, last;
+  };
+  std::vector<Run> runs;
   for (std::size_t at = view.find('<', content); at != kNone && at + 1 < view.size() && view[at + 1] != '/';
        at = view.find('<', at)) {
     if (!platform::StartsXmlElementName(static_cast<unsigned char>(view[at + 1]))) {
@@ -132,46 +153,52 @@ bool XmlSheetRows::Load(const char* text, TiXmlDocument& document) {
     if (!end) return Fail(document);  // the whole parse says what this document is
     const std::size_t endAt = static_cast<std::size_t>(end - view.data());
     if (element.ValueStr() == kRow) {
-      rows.emplace_back(at, endAt);
-      values.clear();
-      AppendXmlRowValues(element, values);
-      Keep(values);
+      const std::size_t row = m_rowEnds.size();
+      if (!runs.empty() && OnlyBlanks(view.substr(runs.back().end, at - runs.back().end))) {
+        runs.back().end = endAt;
+        runs.back().last = row;
+      } else {
+        runs.push_back({at, endAt, row, row});
+      }
+      Keep(element);
     }
     at = endAt;
   }
-  if (rows.empty()) return Fail(document);
+  if (runs.empty()) return Fail(document);
 
   std::size_t kept = view.size();
-  for (const auto& [begin, end] : rows) kept -= end - begin;
+  for (const Run& run : runs) kept -= run.end - run.begin;
   std::string skeleton;
-  skeleton.reserve(kept + rows.size() * (m_marker.size() + 24));
+  skeleton.reserve(kept + runs.size() * (m_marker.size() + 48));
   std::size_t from = 0;
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    skeleton.append(view.substr(from, rows[k].first - from));
-    skeleton.append("<Row ").append(m_marker).append("=\"").append(std::to_string(k)).append("\"/>");
-    from = rows[k].second;
+  for (const Run& run : runs) {
+    skeleton.append(view.substr(from, run.begin - from));
+    skeleton.append("<Row ").append(m_marker).append("=\"");
+    skeleton.append(std::to_string(run.first)).append("-").append(std::to_string(run.last)).append("\"/>");
+    from = run.end;
   }
   skeleton.append(view.substr(from));
   document.Parse(skeleton.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  if (document.Error() || !PlaceholdersInTable(document, rows.size())) return Fail(document);
+  if (document.Error() || !PlaceholdersInTable(document)) return Fail(document);
   return true;
 }
 
-bool XmlSheetRows::PlaceholdersInTable(const TiXmlDocument& document, std::size_t count) const {
+bool XmlSheetRows::PlaceholdersInTable(const TiXmlDocument& document) const {
   const TiXmlElement* table = FirstXmlTable(document);
   std::size_t next = 0;
   for (const TiXmlElement* e = table ? table->FirstChildElement() : nullptr; e; e = e->NextSiblingElement()) {
-    const char* index = e->Attribute(m_marker.c_str());
-    if (!index) continue;
+    const char* run = e->Attribute(m_marker.c_str());
+    if (!run) continue;
     // Its own element: the name right after its "<", its one attribute, no
-    // content, in the order the rows were cut.
+    // content, the runs in the order they were cut.
+    std::size_t first = 0, last = 0;
     if (e->ValueStr() != kRow || e->FirstAttribute() != e->LastAttribute() || !e->NoChildren() ||
-        std::to_string(next) != index) {
+        !ParseRun(run, first, last) || first != next) {
       return false;
     }
-    ++next;
+    next = last + 1;
   }
-  return next == count;
+  return next == m_rowEnds.size();
 }
 
 bool XmlSheetRows::Fail(TiXmlDocument& document) {
@@ -184,24 +211,41 @@ bool XmlSheetRows::Fail(TiXmlDocument& document) {
   return false;
 }
 
-void XmlSheetRows::Keep(const CStringArray& values) {
-  for (const CString& value : values) {
+void XmlSheetRows::Keep(const TiXmlElement& row) {
+  ForEachXmlRowValue(row, [this](std::string_view value) {
     m_values += value;
     m_valueEnds.push_back(static_cast<std::uint32_t>(m_values.size()));
-  }
+  });
   m_rowEnds.push_back(m_valueEnds.size());
 }
 
-void XmlSheetRows::AppendValues(const TiXmlElement& row, CStringArray& values) const {
-  const char* index = m_marker.empty() ? nullptr : row.Attribute(m_marker.c_str());
-  if (!index) {
-    AppendXmlRowValues(row, values);
+XmlRowPosition XmlSheetRows::First(const TiXmlDocument& document) const {
+  const TiXmlElement* table = FirstXmlTable(document);
+  return At(table ? table->FirstChildElement(kRow.data()) : nullptr);
+}
+
+XmlRowPosition XmlSheetRows::Next(const XmlRowPosition& position) const {
+  if (!position.element) return position;
+  if (position.row < position.last) return {position.element, position.row + 1, position.last};
+  return At(position.element->NextSiblingElement(kRow.data()));
+}
+
+XmlRowPosition XmlSheetRows::At(const TiXmlElement* element) const {
+  const char* run = element && !m_marker.empty() ? element->Attribute(m_marker.c_str()) : nullptr;
+  XmlRowPosition position{element, kNotKept, kNotKept};
+  if (run) ParseRun(run, position.row, position.last);  // checked by Load
+  return position;
+}
+
+void XmlSheetRows::AppendValues(const XmlRowPosition& position, CStringArray& values) const {
+  if (!position.element) return;
+  if (position.row == kNotKept) {
+    AppendXmlRowValues(*position.element, values);
     return;
   }
-  const std::size_t k = std::stoul(index);  // checked by Load
-  std::size_t value = k ? m_rowEnds[k - 1] : 0;
+  std::size_t value = position.row ? m_rowEnds[position.row - 1] : 0;
   std::size_t begin = value ? m_valueEnds[value - 1] : 0;
-  for (; value < m_rowEnds[k]; ++value) {
+  for (; value < m_rowEnds[position.row]; ++value) {
     values.emplace_back(m_values, begin, m_valueEnds[value] - begin);
     begin = m_valueEnds[value];
   }

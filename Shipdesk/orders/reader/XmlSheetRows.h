@@ -3,20 +3,22 @@
 // TinyXML builds a node for every element, attribute and text: a sheet of
 // 10,000 orders became a million heap blocks. Here TinyXML parses each Row of
 // the first worksheet's first table on its own (in an element that lives for
-// that row only) and the values are kept; the rest of the document, each of
-// those Rows replaced by a placeholder element, is parsed by TinyXML as a
-// document (the skeleton).
+// that row only) and the values are kept; the rest of the document, each run
+// of those Rows (blanks between them only) replaced by one placeholder
+// element, is parsed by TinyXML as a document (the skeleton).
 //
 // TinyXML parses an element the same wherever it stands: the text from its
-// "<" alone decides where it ends and what it holds. So when the skeleton
-// parses and every placeholder comes back as an element of its own in the
-// table, the whole document parses as well and these are its rows. When not
-// (a document this walk reads differently from TinyXML, or one TinyXML turns
-// down), Load says so and the caller parses the whole document as before.
+// "<" alone decides where it ends and what it holds, and blanks between two
+// elements make no node. So when the skeleton parses and every placeholder
+// comes back as an element of its own in the table, the whole document
+// parses as well and these are its rows. When not (a document this walk
+// reads differently from TinyXML, or one TinyXML turns down), Load says so
+// and the caller parses the whole document as before.
 
 #include <tinyxml.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,20 +38,35 @@ const TiXmlElement* FirstXmlTable(const TiXmlDocument& document);
 // ss:Index leaves the columns it skips empty.
 void AppendXmlRowValues(const TiXmlElement& row, CStringArray& values);
 
+// A row of the document: a Row element, and for a placeholder which of the
+// rows it stands for. No element: before the first row or past the last.
+struct XmlRowPosition {
+  const TiXmlElement* element = nullptr;
+  std::size_t row = 0;  // kept row, or kNotKept for a Row element of the document
+  std::size_t last = 0;
+};
+
 class XmlSheetRows {
  public:
+  static constexpr std::size_t kNotKept = std::numeric_limits<std::size_t>::max();
+
   // Parses `text` (up to its NUL, as TinyXML reads) into `document` this
   // way. False, with `document` empty, when the caller is to parse the whole
   // text instead.
   bool Load(const char* text, TiXmlDocument& document);
-  // Appends the values of `row`, a Row element of the document Load filled
-  // (or of a whole document when Load said false).
-  void AppendValues(const TiXmlElement& row, CStringArray& values) const;
+
+  // The first Row of the first table and the Rows after it, its siblings, in
+  // the document Load filled (or in a whole document when Load said false).
+  XmlRowPosition First(const TiXmlDocument& document) const;
+  XmlRowPosition Next(const XmlRowPosition& position) const;
+  // Appends the values of the row at `position` (none past the last).
+  void AppendValues(const XmlRowPosition& position, CStringArray& values) const;
 
  private:
+  XmlRowPosition At(const TiXmlElement* element) const;
   bool Fail(TiXmlDocument& document);
-  void Keep(const CStringArray& values);
-  bool PlaceholdersInTable(const TiXmlDocument& document, std::size_t count) const;
+  void Keep(const TiXmlElement& row);
+  bool PlaceholdersInTable(const TiXmlDocument& document) const;
 
   std::string m_marker;  // the placeholders' attribute, a name the text does not hold; empty: no placeholders
   // The rows read alone, one after the other: all values' bytes, where each
