@@ -164,4 +164,23 @@ TEST(XmlSheetRows, ManyRowsReadBack) {
   EXPECT_EQ(byRow, sheettest::ReadWholeDocument(text));
 }
 
+// Far columns (ss:Index) in many rows: the gaps are filled only when a row
+// is read, so what is kept stays the size of the document.
+TEST(XmlSheetRows, FarColumnsAreFilledOnlyWhenARowIsRead) {
+  std::string content = Row(Cell("a"));
+  for (int r = 0; r < 20000; ++r) content += "<Row><Cell ss:Index=\"16384\"><Data>x</Data></Cell></Row>";
+  const std::string text = Book(content);
+  sheet::XmlSheetRows rows;
+  TiXmlDocument document;
+  ASSERT_TRUE(rows.Load(text.c_str(), document));
+  sheet::XmlRowPosition row = rows.First(document);
+  for (int r = 0; r < 20000; ++r) row = rows.Next(row);
+  CStringArray last;
+  rows.AppendValues(row, last);
+  ASSERT_EQ(last.size(), 16384u);
+  EXPECT_EQ(last.back(), "x");
+  EXPECT_EQ(last.front(), "");
+  EXPECT_EQ(rows.Next(row).element, nullptr);
+}
+
 }  // namespace

@@ -1,15 +1,12 @@
 #include "ExcelReader.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "HugePageArray.h"
 #include "platform/CodePage.h"
 #include "platform/XmlGuard.h"
 
@@ -18,31 +15,22 @@ namespace {
 constexpr int kRowLabelOffset = 3;  // record index + 3 = the row label
 constexpr unsigned char kCompoundFileMagic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
-// A file's bytes and a NUL after them, unset before the read fills them. A
-// large file goes to memory that asks for transparent huge pages: a 10 MB
-// sheet then costs a handful of page faults instead of 2,600.
+// A file's bytes and a NUL after them, in memory that asks for huge pages:
+// a 10 MB sheet then costs a handful of page faults instead of 2,600.
 class FileText {
  public:
   bool Read(std::ifstream& file, std::size_t size) {
-    constexpr std::size_t kHugePage = 2u << 20;
-    const std::size_t capacity = (size + kHugePage) / kHugePage * kHugePage;  // room for the NUL
-    const bool huge = size >= kHugePage;
-    m_data.reset(static_cast<char*>(huge ? std::aligned_alloc(kHugePage, capacity) : std::malloc(size + 1)));
-    if (!m_data) return false;
-    if (huge) ::madvise(m_data.get(), capacity, MADV_HUGEPAGE);  // a hint: without it, small pages
-    m_size = size;
-    m_data.get()[size] = '\0';
-    return static_cast<bool>(file.read(m_data.get(), static_cast<std::streamsize>(size)));
+    if (!m_bytes.Reserve(size + 1)) return false;
+    m_bytes.data()[size] = '\0';
+    if (!file.read(m_bytes.data(), static_cast<std::streamsize>(size))) return false;
+    m_bytes.SetSize(size);
+    return true;
   }
-  const char* c_str() const { return m_data.get(); }
-  std::string_view view() const { return {m_data.get(), m_size}; }
+  const char* c_str() const { return m_bytes.data(); }
+  std::string_view view() const { return {m_bytes.data(), m_bytes.size()}; }
 
  private:
-  struct Free {
-    void operator()(char* data) const { std::free(data); }
-  };
-  std::unique_ptr<char, Free> m_data;
-  std::size_t m_size = 0;
+  HugePageArray<char> m_bytes;
 };
 
 // The whole file when it is at most kMaxXmlBytes long and does not start like a

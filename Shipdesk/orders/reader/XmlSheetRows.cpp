@@ -25,22 +25,29 @@ int XmlCellIndex(const TiXmlElement& cell) {
   return value <= kMaxXmlColumns ? static_cast<int>(value) : 0;
 }
 
-// Calls emit(text) for each value of an XML row: per cell the text of its
-// first child element when that element's first child is text (up to a NUL
-// that "&#0;" leaves in it), else empty. Excel leaves empty cells out and
-// gives the next one its column (ss:Index): the gap is filled, so every value
-// stays under its own column name.
+// Calls emit(column, text) for each cell of an XML row: its 0-based column
+// and the text of its first child element when that element's first child is
+// text (up to a NUL that "&#0;" leaves in it), else empty. Excel leaves empty
+// cells out and gives the next one its column (ss:Index); the columns between
+// are left to PutValue to fill.
 template <class Emit>
-void ForEachXmlRowValue(const TiXmlElement& row, Emit emit) {
+void ForEachXmlCell(const TiXmlElement& row, Emit emit) {
   std::size_t count = 0;
   for (const TiXmlElement* cell = row.FirstChildElement(); cell; cell = cell->NextSiblingElement()) {
-    const std::size_t column = static_cast<std::size_t>(XmlCellIndex(*cell));
-    for (; column > 0 && count < column - 1; ++count) emit(std::string_view());
+    const std::size_t index = static_cast<std::size_t>(XmlCellIndex(*cell));
+    const std::size_t column = index > 0 && count < index - 1 ? index - 1 : count;
     const TiXmlElement* data = cell->FirstChildElement();
     const TiXmlNode* child = data ? data->FirstChild() : nullptr;
-    emit(child && child->ToText() ? std::string_view(child->Value()) : std::string_view());
-    ++count;
+    emit(column, child && child->ToText() ? std::string_view(child->Value()) : std::string_view());
+    count = column + 1;
   }
+}
+
+// Appends a row's value at `column` (counted from `first`), empty values
+// filling the gap before it, so every value stays under its own column name.
+void PutValue(CStringArray& values, std::size_t first, std::size_t column, std::string_view text) {
+  while (values.size() - first < column) values.emplace_back();
+  values.emplace_back(text);
 }
 
 // An element's name as TinyXML reads it after "<".
@@ -118,7 +125,8 @@ const TiXmlElement* FirstXmlTable(const TiXmlDocument& document) {
 }
 
 void AppendXmlRowValues(const TiXmlElement& row, CStringArray& values) {
-  ForEachXmlRowValue(row, [&values](std::string_view value) { values.emplace_back(value); });
+  const std::size_t first = values.size();
+  ForEachXmlCell(row, [&](std::size_t column, std::string_view text) { PutValue(values, first, column, text); });
 }
 
 bool XmlSheetRows::Load(const char* text, TiXmlDocument& document) {
@@ -127,7 +135,9 @@ bool XmlSheetRows::Load(const char* text, TiXmlDocument& document) {
   const std::size_t content = FirstTableContent(view);
   if (content == kNone) return false;
   m_marker = UnusedName(view);
-  m_values.reserve(view.size());  // values are never longer than their markup; untouched room costs nothing
+  // Room enough: a value is never longer than its markup, a cell takes at
+  // least 4 bytes ("<c/>"); room never written costs nothing.
+  if (!m_values.Reserve(view.size()) || !m_cells.Reserve(view.size() / 4 + 1)) return Fail(document);
 
   // The table's content the way TinyXML reads an element's: text up to the
   // next "<", then a node; "</" ends it. Every element is parsed by TinyXML
@@ -160,7 +170,7 @@ bool XmlSheetRows::Load(const char* text, TiXmlDocument& document) {
       } else {
         runs.push_back({at, endAt, row, row});
       }
-      Keep(element);
+      if (!Keep(element)) return Fail(document);
     }
     at = endAt;
   }
@@ -205,18 +215,20 @@ bool XmlSheetRows::Fail(TiXmlDocument& document) {
   document.Clear();
   document.ClearError();
   m_marker.clear();
-  m_values.clear();
-  m_valueEnds.clear();
+  m_values.Release();
+  m_cells.Release();
   m_rowEnds.clear();
   return false;
 }
 
-void XmlSheetRows::Keep(const TiXmlElement& row) {
-  ForEachXmlRowValue(row, [this](std::string_view value) {
-    m_values += value;
-    m_valueEnds.push_back(static_cast<std::uint32_t>(m_values.size()));
+bool XmlSheetRows::Keep(const TiXmlElement& row) {
+  bool fits = true;
+  ForEachXmlCell(row, [&](std::size_t column, std::string_view text) {
+    fits = fits && m_values.Append(text.data(), text.size()) &&
+           m_cells.Append({static_cast<std::uint32_t>(m_values.size()), static_cast<std::uint32_t>(column)});
   });
-  m_rowEnds.push_back(m_valueEnds.size());
+  m_rowEnds.push_back(m_cells.size());
+  return fits;
 }
 
 XmlRowPosition XmlSheetRows::First(const TiXmlDocument& document) const {
@@ -243,11 +255,12 @@ void XmlSheetRows::AppendValues(const XmlRowPosition& position, CStringArray& va
     AppendXmlRowValues(*position.element, values);
     return;
   }
-  std::size_t value = position.row ? m_rowEnds[position.row - 1] : 0;
-  std::size_t begin = value ? m_valueEnds[value - 1] : 0;
-  for (; value < m_rowEnds[position.row]; ++value) {
-    values.emplace_back(m_values, begin, m_valueEnds[value] - begin);
-    begin = m_valueEnds[value];
+  const std::size_t first = values.size();
+  std::size_t cell = position.row ? m_rowEnds[position.row - 1] : 0;
+  std::size_t begin = cell ? m_cells[cell - 1].end : 0;
+  for (; cell < m_rowEnds[position.row]; ++cell) {
+    PutValue(values, first, m_cells[cell].column, {m_values.data() + begin, m_cells[cell].end - begin});
+    begin = m_cells[cell].end;
   }
 }
 

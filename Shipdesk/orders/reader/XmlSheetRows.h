@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "HugePageArray.h"
 #include "platform/WinTypes.h"
 
 namespace sheet {
@@ -65,14 +66,19 @@ class XmlSheetRows {
  private:
   XmlRowPosition At(const TiXmlElement* element) const;
   bool Fail(TiXmlDocument& document);
-  void Keep(const TiXmlElement& row);
+  bool Keep(const TiXmlElement& row);
   bool PlaceholdersInTable(const TiXmlDocument& document) const;
 
   std::string m_marker;  // the placeholders' attribute, a name the text does not hold; empty: no placeholders
-  // The rows read alone, one after the other: all values' bytes, where each
-  // value ends, and where each row's values end.
-  std::string m_values;
-  std::vector<std::uint32_t> m_valueEnds;
+  // The rows read alone, one after the other: all cells' text, where each
+  // cell's text ends and its column, and where each row's cells end. Columns
+  // a cell's ss:Index skips are filled when a row is read, as they always were.
+  struct Cell {
+    std::uint32_t end;
+    std::uint32_t column;
+  };
+  HugePageArray<char> m_values;
+  HugePageArray<Cell> m_cells;
   std::vector<std::size_t> m_rowEnds;
 };
 
