@@ -19,10 +19,13 @@ struct XmlSheetRead {
   bool operator==(const XmlSheetRead&) const = default;
 };
 
+// The text and the NULs TinyXML needs after it.
+inline std::string Padded(const std::string& text) { return text + std::string(sheet::kXmlTextPadding, '\0'); }
+
 inline XmlSheetRead ReadWholeDocument(const std::string& text) {
   XmlSheetRead read;
   TiXmlDocument document;
-  document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  document.Parse(Padded(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
   read.parsed = !document.Error();
   if (!read.parsed) return read;
   const TiXmlElement* row = document.FirstChildElement("Workbook");
@@ -39,8 +42,9 @@ inline XmlSheetRead ReadRowByRow(const std::string& text, bool& alone) {
   XmlSheetRead read;
   sheet::XmlSheetRows rows;
   TiXmlDocument document;
-  alone = rows.Load(text.c_str(), document);
-  if (!alone) document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  const std::string padded = Padded(text);
+  alone = rows.Load(std::string_view(padded.data(), text.size()), document);
+  if (!alone) document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
   read.parsed = !document.Error();
   if (!read.parsed) return read;
   for (sheet::XmlRowPosition row = rows.First(document); row.element; row = rows.Next(row)) {

@@ -101,6 +101,10 @@ const Case kCases[] = {
     {"a NUL ends the text as TinyXML reads it",
      Book(kThreeRows) + std::string(1, '\0') + "<Row>" + Cell("after the NUL") + "</Row>", true},
     {"a NUL inside a row", Book(kThreeRows + "<Row>" + std::string(1, '\0') + "</Row>"), false},
+    {"a NUL inside a UTF-8 sequence, which TinyXML steps over",
+     Book(Row(Cell(std::string("\xE3\x8D\0\x8D", 4) + "x")) + kThreeRows), true},
+    {"the text ends in the lead byte of a UTF-8 sequence",
+     Book(kThreeRows).substr(0, Book(kThreeRows).find("caption")) + "\xE3", false},
     {"an entity declaration TinyXML does not expand",
      "<?xml version=\"1.0\"?><!DOCTYPE Workbook [<!ENTITY a \"aaaa\">]>" + Book(Row(Cell("&a;")) + kThreeRows),
      false},
@@ -172,7 +176,8 @@ TEST(XmlSheetRows, FarColumnsAreFilledOnlyWhenARowIsRead) {
   const std::string text = Book(content);
   sheet::XmlSheetRows rows;
   TiXmlDocument document;
-  ASSERT_TRUE(rows.Load(text.c_str(), document));
+  const std::string padded = sheettest::Padded(text);
+  ASSERT_TRUE(rows.Load(std::string_view(padded.data(), text.size()), document));
   sheet::XmlRowPosition row = rows.First(document);
   for (int r = 0; r < 20000; ++r) row = rows.Next(row);
   CStringArray last;

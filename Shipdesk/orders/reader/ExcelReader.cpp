@@ -15,13 +15,14 @@ namespace {
 constexpr int kRowLabelOffset = 3;  // record index + 3 = the row label
 constexpr unsigned char kCompoundFileMagic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
-// A file's bytes and a NUL after them, in memory that asks for huge pages:
-// a 10 MB sheet then costs a handful of page faults instead of 2,600.
+// A file's bytes and the NULs TinyXML needs after them, in memory that asks
+// for huge pages: a 10 MB sheet then costs a handful of page faults instead
+// of 2,600.
 class FileText {
  public:
   bool Read(std::ifstream& file, std::size_t size) {
-    if (!m_bytes.Reserve(size + 1)) return false;
-    m_bytes.data()[size] = '\0';
+    if (!m_bytes.Reserve(size + sheet::kXmlTextPadding)) return false;
+    std::memset(m_bytes.data() + size, 0, sheet::kXmlTextPadding);
     if (!file.read(m_bytes.data(), static_cast<std::streamsize>(size))) return false;
     m_bytes.SetSize(size);
     return true;
@@ -82,7 +83,7 @@ bool CExcelReader::LoadXml(const CString& path) {
   if (!ReadXmlCandidate(path, text)) return false;
   if (!platform::XmlWithinLimits(text.view(), {kMaxXmlBytes, platform::XmlLimits{}.maxDepth})) return false;
   // Row by row where the document allows (XmlSheetRows.h), else whole.
-  if (m_xmlRows.Load(text.c_str(), m_xmlDoc)) return true;
+  if (m_xmlRows.Load(text.view(), m_xmlDoc)) return true;
   // UTF-8, as Excel writes these workbooks: a character reference such as
   // "&#x4E2D;" then stays the character, where the legacy encoding would keep
   // only its low byte.

@@ -129,9 +129,8 @@ void AppendXmlRowValues(const TiXmlElement& row, CStringArray& values) {
   ForEachXmlCell(row, [&](std::size_t column, std::string_view text) { PutValue(values, first, column, text); });
 }
 
-bool XmlSheetRows::Load(const char* text, TiXmlDocument& document) {
+bool XmlSheetRows::Load(std::string_view view, TiXmlDocument& document) {
   Fail(document);
-  const std::string_view view(text);
   const std::size_t content = FirstTableContent(view);
   if (content == kNone) return false;
   m_marker = UnusedName(view);
@@ -160,7 +159,9 @@ bool XmlSheetRows::Load(const char* text, TiXmlDocument& document) {
     }
     TiXmlElement element("");
     const char* end = element.Parse(view.data() + at, nullptr, TIXML_ENCODING_UTF8);
-    if (!end) return Fail(document);  // the whole parse says what this document is
+    // The whole parse says what this document is (also of one whose row runs
+    // into the padding).
+    if (!end || end > view.data() + view.size()) return Fail(document);
     const std::size_t endAt = static_cast<std::size_t>(end - view.data());
     if (element.ValueStr() == kRow) {
       const std::size_t row = m_rowEnds.size();
@@ -179,7 +180,7 @@ bool XmlSheetRows::Load(const char* text, TiXmlDocument& document) {
   std::size_t kept = view.size();
   for (const Run& run : runs) kept -= run.end - run.begin;
   std::string skeleton;
-  skeleton.reserve(kept + runs.size() * (m_marker.size() + 48));
+  skeleton.reserve(kept + runs.size() * (m_marker.size() + 48) + kXmlTextPadding);
   std::size_t from = 0;
   for (const Run& run : runs) {
     skeleton.append(view.substr(from, run.begin - from));
@@ -188,6 +189,7 @@ bool XmlSheetRows::Load(const char* text, TiXmlDocument& document) {
     from = run.end;
   }
   skeleton.append(view.substr(from));
+  skeleton.append(kXmlTextPadding, '\0');
   document.Parse(skeleton.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (document.Error() || !PlaceholdersInTable(document)) return Fail(document);
   return true;

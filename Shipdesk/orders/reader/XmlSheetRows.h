@@ -20,12 +20,18 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HugePageArray.h"
 #include "platform/WinTypes.h"
 
 namespace sheet {
+
+// TinyXML steps over a UTF-8 sequence by the length its first byte gives,
+// even over a NUL: a text it parses is followed by this many NULs, so that it
+// never reads past the buffer.
+constexpr std::size_t kXmlTextPadding = 4;
 
 // A cell's column index (ss:Index) beyond this is not honoured.
 constexpr int kMaxXmlColumns = 16384;
@@ -51,10 +57,10 @@ class XmlSheetRows {
  public:
   static constexpr std::size_t kNotKept = std::numeric_limits<std::size_t>::max();
 
-  // Parses `text` (up to its NUL, as TinyXML reads) into `document` this
+  // Parses `text` (followed by kXmlTextPadding NULs) into `document` this
   // way. False, with `document` empty, when the caller is to parse the whole
   // text instead.
-  bool Load(const char* text, TiXmlDocument& document);
+  bool Load(std::string_view text, TiXmlDocument& document);
 
   // The first Row of the first table and the Rows after it, its siblings, in
   // the document Load filled (or in a whole document when Load said false).
