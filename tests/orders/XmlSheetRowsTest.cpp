@@ -60,7 +60,9 @@ const Case kCases[] = {
           "<Row ss:AutoFitHeight=\"0\"><Cell ss:Index=\"3\"><Data>3</Data></Cell></Row>"),
      true},
     {"rows carrying the placeholders' own attribute name",
-     Book("<Row shipdeskRow=\"1\">" + Cell("a") + "</Row><Row shipdeskRowx=\"0\"/>" + Row(Cell("1"))), true},
+     Book("<Row shipdeskRows=\"0-0\">" + Cell("a") + "</Row><Row shipdeskRowsx=\"0-0\"/>" + Row(Cell("1"))), true},
+    {"a text holding the placeholders' names with many x's is read whole",
+     Book(kThreeRows, "<!-- shipdeskRows" + std::string(40, 'x') + " -->"), false},
     {"empty rows, self-closing rows, cells and data",
      Book("<Row></Row><Row/>" + Row("<Cell/><Cell><Data/></Cell>" + Cell("x") + "<Cell ss:Index=\"5\"/>") +
           "<Row>  </Row>"),
@@ -186,6 +188,21 @@ TEST(XmlSheetRows, FarColumnsAreFilledOnlyWhenARowIsRead) {
   EXPECT_EQ(last.back(), "x");
   EXPECT_EQ(last.front(), "");
   EXPECT_EQ(rows.Next(row).element, nullptr);
+}
+
+// Texts made to make the row-by-row reading costly go the whole way, in time
+// and memory linear in their size.
+TEST(XmlSheetRows, TextsAgainstTheReadingAreReadWhole) {
+  const std::string manyX = Book(kThreeRows, "<!-- shipdeskRows" + std::string(1 << 20, 'x') + " -->");
+  std::string tinyRows;
+  for (int r = 0; r < 100000; ++r) tinyRows += "<Row/>.";
+  for (const std::string& text : {manyX, Book(tinyRows)}) {
+    sheet::XmlSheetRows rows;
+    TiXmlDocument document;
+    const std::string padded = sheettest::Padded(text);
+    EXPECT_FALSE(rows.Load(std::string_view(padded.data(), text.size()), document));
+    EXPECT_TRUE(document.NoChildren());
+  }
 }
 
 }  // namespace

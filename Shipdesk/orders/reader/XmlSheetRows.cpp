@@ -1,5 +1,6 @@
 #include "XmlSheetRows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <string_view>
@@ -91,11 +92,20 @@ std::size_t FirstTableContent(std::string_view text) {
 }
 
 // A name for the placeholders' attribute that `text` does not hold, so that
-// every use of it in the skeleton is a placeholder's.
+// every use of it in the skeleton is a placeholder's: "shipdeskRows" and one
+// "x" more than follows it anywhere in the text. Empty when a text goes out
+// of its way to hold long ones (the caller then parses it whole).
 std::string UnusedName(std::string_view text) {
-  std::string name = "shipdeskRows";
-  while (text.find(name) != kNone) name += 'x';
-  return name;
+  constexpr std::string_view kStem = "shipdeskRows";
+  constexpr std::size_t kMostX = 16;
+  std::size_t most = 0;
+  for (std::size_t at = text.find(kStem); at != kNone; at = text.find(kStem, at)) {
+    at += kStem.size();
+    std::size_t x = 0;
+    while (at < text.size() && text[at] == 'x' && x <= kMostX) ++at, ++x;
+    most = std::max(most, x + 1);
+  }
+  return most > kMostX ? std::string() : std::string(kStem) + std::string(most, 'x');
 }
 
 // Only blanks between two rows: TinyXML makes no node of them, so the rows
@@ -134,6 +144,7 @@ bool XmlSheetRows::Load(std::string_view view, TiXmlDocument& document) {
   const std::size_t content = FirstTableContent(view);
   if (content == kNone) return false;
   m_marker = UnusedName(view);
+  if (m_marker.empty()) return Fail(document);
   // Room enough: a value is never longer than its markup, a cell takes at
   // least 4 bytes ("<c/>"); room never written costs nothing.
   if (!m_values.Reserve(view.size()) || !m_cells.Reserve(view.size() / 4 + 1)) return Fail(document);
@@ -177,16 +188,23 @@ bool XmlSheetRows::Load(std::string_view view, TiXmlDocument& document) {
   }
   if (runs.empty()) return Fail(document);
 
-  std::size_t kept = view.size();
-  for (const Run& run : runs) kept -= run.end - run.begin;
-  std::string skeleton;
-  skeleton.reserve(kept + runs.size() * (m_marker.size() + 48) + kXmlTextPadding);
-  std::size_t from = 0;
+  std::vector<std::string> placeholders;
+  placeholders.reserve(runs.size());
+  std::size_t size = view.size();
   for (const Run& run : runs) {
-    skeleton.append(view.substr(from, run.begin - from));
-    skeleton.append("<Row ").append(m_marker).append("=\"");
-    skeleton.append(std::to_string(run.first)).append("-").append(std::to_string(run.last)).append("\"/>");
-    from = run.end;
+    placeholders.push_back("<Row " + m_marker + "=\"" + std::to_string(run.first) + "-" + std::to_string(run.last) +
+                           "\"/>");
+    size = size - (run.end - run.begin) + placeholders.back().size();
+  }
+  // Rows so small that their placeholders outweigh them: no gain, and the
+  // skeleton must not grow past the document.
+  if (size > view.size()) return Fail(document);
+  std::string skeleton;
+  skeleton.reserve(size + kXmlTextPadding);
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    skeleton.append(view.substr(from, runs[k].begin - from)).append(placeholders[k]);
+    from = runs[k].end;
   }
   skeleton.append(view.substr(from));
   skeleton.append(kXmlTextPadding, '\0');
