@@ -105,6 +105,8 @@ const Case kCases[] = {
     {"a NUL inside a row", Book(kThreeRows + "<Row>" + std::string(1, '\0') + "</Row>"), false},
     {"a NUL inside a UTF-8 sequence, which TinyXML steps over",
      Book(Row(Cell(std::string("\xE3\x8D\0\x8D", 4) + "x")) + kThreeRows), true},
+    {"a UTF-8 lead byte in text just before a row hides its '<' from TinyXML",
+     Book(Row(Cell("a")) + "t\xE3" + Row(Cell("b")) + kThreeRows), false},
     {"the text ends in the lead byte of a UTF-8 sequence",
      Book(kThreeRows).substr(0, Book(kThreeRows).find("caption")) + "\xE3", false},
     {"an entity declaration TinyXML does not expand",
