@@ -69,7 +69,7 @@ class CExcelReader {
 
   sheet::WorkbookGrid m_workbook;  // provider mode: what the helper read (the provider's connection)
   bool m_bSheetLoaded = false;     // LoadData found "Sheet1"
-  TiXmlDocument m_xmlDoc;
+  TiXmlDocument m_xmlDoc;             // XML mode: the skeleton (XmlSheetRows.h) or the whole document
   sheet::XmlSheetRows m_xmlRows;      // the rows TinyXML parsed one by one, when it could
   sheet::XmlRowPosition m_curRow;     // no element before the first NextRow and past the last row
   bool m_bRowsStarted = false;        // NextRow has run
