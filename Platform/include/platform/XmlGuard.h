@@ -49,6 +49,11 @@ class PLATFORM_EXPORT XmlMarkupScanner {
   std::size_t m_at;
 };
 
+// TinyXML in UTF-8 mode steps over a multi-byte sequence by the length its
+// first byte announces, even over a NUL: a text it parses in that mode is
+// followed by this many NULs, so it never reads past the buffer.
+inline constexpr std::size_t kXmlParsePadding = 4;
+
 // TinyXML's test for the byte after "<" that starts an element.
 inline bool StartsXmlElementName(unsigned char c) {
   return c >= 127 || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

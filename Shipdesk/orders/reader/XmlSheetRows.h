@@ -24,14 +24,13 @@
 #include <vector>
 
 #include "HugePageArray.h"
+#include "platform/XmlGuard.h"
 #include "platform/WinTypes.h"
 
 namespace sheet {
 
-// TinyXML steps over a UTF-8 sequence by the length its first byte gives,
-// even over a NUL: a text it parses is followed by this many NULs, so that it
-// never reads past the buffer.
-constexpr std::size_t kXmlTextPadding = 4;
+// The NULs that follow every text handed to TinyXML here.
+constexpr std::size_t kXmlTextPadding = platform::kXmlParsePadding;
 
 // A cell's column index (ss:Index) beyond this is not honoured.
 constexpr int kMaxXmlColumns = 16384;
