@@ -13,6 +13,8 @@
 #include <cstdarg>
 #include <mutex>
 
+#include "Fetchkit.h"
+
 namespace {
 
 struct Curl {
@@ -93,3 +95,5 @@ void curl_easy_cleanup(CURL* handle) {
 }
 
 }  // extern "C"
+
+void CFetchkit::PreloadCurl() { Loaded(); }

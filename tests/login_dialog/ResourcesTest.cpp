@@ -42,6 +42,23 @@ TEST(Resources, TheProgramIconComesInTheUsualSizes) {
   EXPECT_TRUE(LoadIcon(1).isNull());
 }
 
+// The program reads its PNGs without Qt's format detection: the pictures are
+// the ones Qt's general reading gives.
+TEST(Resources, PicturesAreWhatQtsOwnReadingGives) {
+  const auto argb = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
+  for (const int id : {IDB_LOGIN_BANNER, IDB_LOGIN_BANNER_DARK, IDB_UNLOCK}) {
+    const QImage expected(QStringLiteral(":/bitmaps/%1.png").arg(id));
+    ASSERT_FALSE(expected.isNull()) << id;
+    EXPECT_EQ(argb(LoadBitmap(id).toImage()), argb(expected)) << id;
+  }
+  const QIcon icon = LoadIcon(IDR_MAINFRAME);
+  for (const int size : {16, 32, 48, 256}) {
+    const QImage expected(QStringLiteral(":/icons/%1-%2.png").arg(IDR_MAINFRAME).arg(size));
+    ASSERT_FALSE(expected.isNull()) << size;
+    EXPECT_EQ(argb(icon.pixmap(QSize(size, size)).toImage()), argb(expected)) << size;
+  }
+}
+
 TEST(Resources, TheProductTitleIsACodePage936Text) {
   const CString title = LoadStringResource(IDS_PRODUCT_TITLE);
   EXPECT_EQ(title, "\xDE\xA7\xB9\xC8\xBC\xC4\xBC\xFE\xD6\xFA\xCA\xD6");
