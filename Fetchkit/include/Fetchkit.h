@@ -77,8 +77,9 @@ class FETCHKIT_EXPORT CFetchkit {
   // pointer (or holder) is left alone.
   static void ReleaseResponse(char** ppResponse);
 
-  // Loads libcurl now, so that the first request need not: a program calls it
-  // on a worker while its GUI thread has other work. Any thread.
+  // Loads and sets up libcurl now, so that the first request need not: a
+  // program calls it on a worker while its GUI thread has other work. Any
+  // thread.
   static void PreloadCurl();
 
  private:

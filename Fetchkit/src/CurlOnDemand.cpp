@@ -13,8 +13,6 @@
 #include <cstdarg>
 #include <mutex>
 
-#include "Fetchkit.h"
-
 namespace {
 
 struct Curl {
@@ -108,5 +106,3 @@ void curl_easy_cleanup(CURL* handle) {
 }
 
 }  // extern "C"
-
-void CFetchkit::PreloadCurl() { Loaded(); }
