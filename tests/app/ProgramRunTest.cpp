@@ -147,8 +147,9 @@ request.send(JSON.stringify(seen));
 }
 
 // Mapping Qt WebEngine and libcurl with its TLS, LDAP and SSH libraries cost
-// the start-up more than all else before the login dialog: the program loads
-// them when it needs them, never at its start.
+// the start-up more than all else before the login dialog, and libcups with
+// its own TLS, Kerberos and Avahi libraries a good part of the rest: the
+// program loads them when it needs them, never at its start.
 TEST(ProgramLinkTest, TheProgramNeedsNeitherTheWebEngineNorLibcurlToStart) {
   QProcess ldd;
   ldd.start("ldd", {SHIPDESK_PROGRAM});
@@ -158,6 +159,7 @@ TEST(ProgramLinkTest, TheProgramNeedsNeitherTheWebEngineNorLibcurlToStart) {
   EXPECT_FALSE(libraries.contains("libShipdeskWeb")) << libraries.toStdString();
   EXPECT_FALSE(libraries.contains("libQt6WebEngine")) << libraries.toStdString();
   EXPECT_FALSE(libraries.contains("libcurl")) << libraries.toStdString();
+  EXPECT_FALSE(libraries.contains("libcups")) << libraries.toStdString();
 }
 
 }  // namespace

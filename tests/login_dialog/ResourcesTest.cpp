@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include "Resources.h"
 #include "platform/CodePage.h"
@@ -40,6 +41,58 @@ TEST(Resources, TheProgramIconComesInTheUsualSizes) {
   ASSERT_FALSE(icon.isNull());
   for (const int size : {16, 32, 48}) EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
   EXPECT_TRUE(LoadIcon(1).isNull());
+}
+
+// The program reads its PNGs without Qt's format detection: the pictures are
+// the ones Qt's general reading gives.
+TEST(Resources, PicturesAreWhatQtsOwnReadingGives) {
+  const auto argb = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
+  for (const int id : {IDB_LOGIN_BANNER, IDB_LOGIN_BANNER_DARK, IDB_UNLOCK}) {
+    const QImage expected(QStringLiteral(":/bitmaps/%1.png").arg(id));
+    ASSERT_FALSE(expected.isNull()) << id;
+    EXPECT_EQ(argb(LoadBitmap(id).toImage()), argb(expected)) << id;
+  }
+  const QIcon icon = LoadIcon(IDR_MAINFRAME);
+  for (const int size : {16, 32, 48, 256}) {
+    const QImage expected(QStringLiteral(":/icons/%1-%2.png").arg(IDR_MAINFRAME).arg(size));
+    ASSERT_FALSE(expected.isNull()) << size;
+    EXPECT_EQ(argb(icon.pixmap(QSize(size, size)).toImage()), argb(expected)) << size;
+  }
+}
+
+// The program icon reads its files when first asked; it answers as an icon
+// with the same pictures added directly does, at the sizes it has and at
+// others, in every mode, drawn or as pixmaps.
+TEST(Resources, TheProgramIconAnswersAsAnIconOfItsPictures) {
+  QIcon direct;
+  for (const int size : {16, 32, 48, 256}) {
+    direct.addPixmap(QPixmap(QStringLiteral(":/icons/%1-%2.png").arg(IDR_MAINFRAME).arg(size)));
+  }
+  const QIcon icon = LoadIcon(IDR_MAINFRAME);
+  EXPECT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.availableSizes(), direct.availableSizes());
+  const auto argb = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
+  for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+    for (const int size : {16, 20, 32, 40, 48, 100, 256, 300}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " size " << size);
+      EXPECT_EQ(icon.actualSize(QSize(size, size), mode), direct.actualSize(QSize(size, size), mode));
+      EXPECT_EQ(argb(icon.pixmap(QSize(size, size), mode).toImage()),
+                argb(direct.pixmap(QSize(size, size), mode).toImage()));
+      QImage drawn(size + 10, size, QImage::Format_ARGB32_Premultiplied);
+      QImage expected = drawn;
+      drawn.fill(Qt::white);
+      expected.fill(Qt::white);
+      {
+        QPainter painter(&drawn);
+        icon.paint(&painter, drawn.rect(), Qt::AlignCenter, mode);
+      }
+      {
+        QPainter painter(&expected);
+        direct.paint(&painter, expected.rect(), Qt::AlignCenter, mode);
+      }
+      EXPECT_EQ(drawn, expected);
+    }
+  }
 }
 
 TEST(Resources, TheProductTitleIsACodePage936Text) {

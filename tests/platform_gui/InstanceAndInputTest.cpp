@@ -1,14 +1,21 @@
 // The single-instance channel and the idle clock: a second start asking a
 // running instance, and the last input as the program's own windows see it.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "PumpEvents.h"
 #include "WorkFolder.h"
@@ -79,6 +86,55 @@ TEST_F(SingleInstanceTest, ASocketLeftByACrashedInstanceIsTakenOver) {
   platform::gui::InstanceListener listener;
   ASSERT_TRUE(listener.Listen("mark", [] { return true; }));
   EXPECT_TRUE(Ask("mark"));
+}
+
+// What another start may send: the request in pieces, or some other line;
+// each gets the answer its first line asks for.
+TEST_F(SingleInstanceTest, EachLineIsAnsweredHoweverItArrives) {
+  int shown = 0;
+  platform::gui::InstanceListener listener;
+  ASSERT_TRUE(listener.Listen("mark", [&] {
+    ++shown;
+    return true;
+  }));
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+    const char* answer;
+    int shownAfter;
+  } cases[] = {{"the request in two pieces", {"sh", "ow\n"}, "shown\n", 1},
+               {"another line", {"hello\n"}, "none\n", 1},
+               {"a request with more after it", {"show\nshow"}, "shown\n", 2},
+               {"an overlong line", {std::string(100, 'x') + "\n"}, "none\n", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> finished{false};
+    std::string answer;
+    std::thread asker([&] {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = platform::gui::InstanceSocketPath("mark");
+      std::memcpy(address.sun_path, path.c_str(), path.size());
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      const timeval wait{10, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        for (const std::string& piece : c.pieces) {
+          (void)::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        char buffer[64];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) answer.assign(buffer, static_cast<size_t>(n));
+      }
+      ::close(fd);
+      finished = true;
+    });
+    PumpUntil([&] { return finished.load(); }, 15000);
+    asker.join();
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(shown, c.shownAfter);
+  }
 }
 
 TEST(LastInputTest, TheProgramsOwnInputMovesTheLastInputTick) {

@@ -16,6 +16,7 @@
 #include "DocTemplate.h"
 #include "FVGroupDoc.h"
 #include "FVGroupView.h"
+#include "Fetchkit.h"
 #include "LoginDlg.h"
 #include "NewsComponent.h"
 #include "MainFrame.h"
@@ -136,6 +137,10 @@ BOOL CFVGroupApp::InitInstance() {
   // 5-7.
   SetUpSettings();
   SetUpBrowserEmulation();
+  // libcurl, which the login dialog's version query needs, loads on a worker
+  // meanwhile. Not before this: the loader maps one library at a time, and
+  // the code page converters the settings load would wait for it.
+  platform::gui::StartWorker([] { CFetchkit::PreloadCurl(); });
   CreateFolders();
   // The browser engine loads and starts while the login dialog is up.
   PreloadWebModule();

@@ -4,13 +4,15 @@
 // windows; here the first instance listens on a local socket named after the
 // mark (in the user's runtime folder, so another user's program is never
 // found), and a second start asks it to bring its marked window forward.
-// GUI thread only.
+// The socket is a plain Unix domain socket: Qt Network, with the Kerberos and
+// proxy libraries it brings, would cost every start more to map than the
+// channel is worth. GUI thread only.
 
 #include <functional>
 #include <memory>
 #include <string>
 
-class QLocalServer;
+class QObject;
 
 namespace platform::gui {
 
@@ -38,7 +40,10 @@ class InstanceListener {
   bool Listen(const std::string& markName, std::function<bool()> showMarkedWindow);
 
  private:
-  std::unique_ptr<QLocalServer> m_server;
+  int m_socket = -1;
+  std::string m_path;
+  // Parent of the listening notifier and of every open connection.
+  std::unique_ptr<QObject> m_channel;
   std::function<bool()> m_show;
 };
 
