@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdlib>
 
@@ -56,8 +58,16 @@ std::string NamedMutexFile(const std::string& name) {
 }
 
 NamedMutexHolder::NamedMutexHolder(const std::string& name) {
+  // Someone asking whether the mutex exists holds a shared lock for a moment:
+  // the holder tries again for a short while before it counts as refused.
+  constexpr auto kPatience = std::chrono::milliseconds(250);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   bool busy = false;
   m_fd = TryLock(name, LOCK_EX, &busy);
+  while (m_fd < 0 && busy && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_fd = TryLock(name, LOCK_EX, &busy);
+  }
 }
 
 NamedMutexHolder::~NamedMutexHolder() {

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 
 #include "WorkFolder.h"
@@ -62,6 +64,22 @@ TEST_F(NamedMutexTest, ExistsOnlyWhileAnotherHolderHasIt) {
     EXPECT_FALSE(second.Held());
   }
   EXPECT_FALSE(ExistsForAnotherProcess("Program Update"));
+}
+
+TEST_F(NamedMutexTest, AHolderIsNotRefusedBecauseSomeoneIsAskingAtThatMoment) {
+  // Asking holds a shared lock for an instant; a program polling the
+  // question must not keep the holder from taking the mutex.
+  std::atomic<bool> stop{false};
+  std::atomic<long> asked{0};
+  std::thread asker([&] {
+    while (!stop) asked += platform::NamedMutexExists("Program Update") ? 0 : 1;
+  });
+  while (asked == 0) std::this_thread::yield();
+  int held = 0;
+  for (int i = 0; i < 2000; ++i) held += platform::NamedMutexHolder("Program Update").Held();
+  stop = true;
+  asker.join();
+  EXPECT_EQ(held, 2000);
 }
 
 TEST_F(NamedMutexTest, AskingDoesNotTakeTheMutex) {
