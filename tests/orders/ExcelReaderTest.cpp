@@ -294,9 +294,11 @@ TEST(WorkbookGrid, OnlyAWellFormedGridIsRead) {
   sheet::WorkbookGrid grid;
   ASSERT_TRUE(sheet::ParseWorkbookGrid(wire(2, 2, 2, {"a", "", "中", "d"}), grid));
   EXPECT_EQ(grid.status, sheet::WorkbookGrid::kSheetRead);
-  ASSERT_NE(grid.Cell(1, 0), nullptr);
+  ASSERT_TRUE(grid.Cell(1, 0));
   EXPECT_EQ(*grid.Cell(1, 0), "中");
-  EXPECT_EQ(grid.Cell(2, 0), nullptr);
+  EXPECT_EQ(*grid.Cell(0, 1), "");
+  EXPECT_FALSE(grid.Cell(2, 0));
+  EXPECT_FALSE(grid.Cell(0, 2));
   EXPECT_TRUE(sheet::ParseWorkbookGrid(wire(1, 0, 0, {}), grid));
   EXPECT_EQ(grid.status, sheet::WorkbookGrid::kNoOrderSheet);
 
