@@ -14,6 +14,7 @@
 #include "TextUtils.h"
 #include "UrlEncode.h"
 #include "platform/CodePage.h"
+#include "platform/HugePages.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ class ProviderOrderText {
   // After the first row: room for all rows of that size and a quarter more.
   void ReserveForRows() {
     ++m_rows;
-    if (m_rows == 1 && m_rowsLeft > 1) m_text.reserve(m_text.size() * static_cast<size_t>(m_rowsLeft) * 5 / 4);
+    if (m_rows == 1 && m_rowsLeft > 1) platform::ReserveLarge(m_text, m_text.size() * static_cast<size_t>(m_rowsLeft) * 5 / 4);
   }
 
   std::vector<Member> m_members;
@@ -280,7 +281,7 @@ CString EncodeOrderText(const CString& utf8Json) {
   const CURLEncode url;
   CString encoded;
   // At most: every UTF-8 byte one 936 byte, Base64's 4 for 3, every character escaped.
-  encoded.reserve((utf8.size() + 2) / 3 * 4 * 3);
+  platform::ReserveLarge(encoded, (utf8.size() + 2) / 3 * 4 * 3);
   CString ansi;
   CString piece;
   for (size_t pos = 0; pos < utf8.size();) {

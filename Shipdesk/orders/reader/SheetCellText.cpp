@@ -2,6 +2,8 @@
 
 #include <freexl.h>
 
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 
 namespace sheet {
@@ -34,9 +36,16 @@ std::string TimeText(const std::string& text, size_t from) {
 }  // namespace
 
 std::string NumberText(double value) {
+  // printf's "%.15G", through std::to_chars (the same digits, as C requires
+  // of both, at a fraction of the cost) and upper case as "G" writes it.
   char text[40];
-  std::snprintf(text, sizeof text, "%.15G", value);
-  return text;
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+  if (error != std::errc()) {
+    std::snprintf(text, sizeof text, "%.15G", value);
+    return text;
+  }
+  for (char* p = text; p != end; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  return std::string(text, end);
 }
 
 std::string DateTimeText(const std::string& isoText) {

@@ -9,6 +9,7 @@ namespace sheet {
 namespace {
 
 constexpr char kOrderSheet[] = "Sheet1";
+constexpr size_t kCellRoom = 12;  // a cell's length and a short text
 
 void Put32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -73,6 +74,8 @@ std::string ReadWorkbookWithFreeXL(const char* path) {
       break;
     }
     out = Wire(WorkbookGrid::kSheetRead, rows, columns);
+    // Room for short texts, so the grid is not copied as it grows.
+    out.reserve(out.size() + static_cast<size_t>(rows) * columns * kCellRoom);
     for (unsigned int row = 0; row < rows; ++row) {
       for (unsigned short column = 0; column < columns; ++column) {
         FreeXL_CellValue cell{};

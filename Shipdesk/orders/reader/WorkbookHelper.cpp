@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/HugePages.h"
+
 extern char** environ;
 
 namespace sheet {
@@ -89,7 +91,7 @@ bool RunHelper(const std::string& path, std::string& output) {
   constexpr size_t kChunk = 65536;
   std::error_code error;
   const auto fileSize = std::filesystem::file_size(path, error);
-  output.reserve(std::min<size_t>(error ? 0 : fileSize, kMaxHelperOutput) + kChunk);
+  platform::ReserveLarge(output, std::min<size_t>(error ? 0 : fileSize, kMaxHelperOutput) + kChunk);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd poller{pipeFds[0], POLLIN, 0};
@@ -141,6 +143,8 @@ bool ParseWorkbookGrid(std::string wire, WorkbookGrid& grid) {
     return false;
   }
   WorkbookGrid parsed;
+  parsed.cellStarts.reserve(static_cast<size_t>(cells));
+  platform::AdviseHugePages(parsed.cellStarts.data(), static_cast<size_t>(cells) * sizeof(std::uint32_t));
   parsed.cellStarts.resize(static_cast<size_t>(cells));
   for (size_t i = 0; i < cells; ++i) {
     std::uint32_t length = 0;
