@@ -3,6 +3,7 @@
 // texts converted back to UTF-8 for the comparison).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include <sys/stat.h>
@@ -334,6 +335,28 @@ TEST(ExcelReader, AHelperThatCrashesOrBabblesOpensNothing) {
   }
   CExcelReader reader;
   EXPECT_EQ(reader.OpenExcel(xls), 1);  // the real helper again
+}
+
+// The helper's malloc uses huge pages: the setting is added to the tunables
+// the client has, which the helper keeps.
+TEST(ExcelReader, TheHelperGetsHugePageMallocBesideTheClientsTunables) {
+  testing_support::WorkFolder folder;
+  const std::string xls = sheettest::WriteSheet(folder, "orders.xls", sheettest::XlsWithTexts({{3, {"a"}}}).Bytes());
+  const std::string real = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "shipdesk-sheet-reader").string();
+  const std::string seen = (folder.path() / "tunables.txt").string();
+  const std::string helper = sheettest::WriteSheet(
+      folder, "helper.sh", "#!/bin/sh\necho \"$GLIBC_TUNABLES\" > '" + seen + "'\nexec '" + real + "' \"$@\"\n");
+  ::chmod(helper.c_str(), 0700);
+  ::setenv("SHIPDESK_SHEET_READER", helper.c_str(), 1);
+  for (const char* before : {"", "glibc.malloc.check=0"}) {
+    if (*before) ::setenv("GLIBC_TUNABLES", before, 1);
+    CExcelReader reader;
+    EXPECT_EQ(reader.OpenExcel(xls), 1);
+    const std::string expected = *before ? std::string(before) + ":glibc.malloc.hugetlb=1" : "glibc.malloc.hugetlb=1";
+    EXPECT_EQ(testing_support::ReadFileBytes(seen), expected + "\n");
+  }
+  ::unsetenv("GLIBC_TUNABLES");
+  ::unsetenv("SHIPDESK_SHEET_READER");
 }
 
 TEST(ExcelReader, AFileThatIsNotThereDoesNotOpen) {
