@@ -1,5 +1,6 @@
 #include <freexl.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "SheetCellText.h"
@@ -9,10 +10,20 @@ namespace sheet {
 namespace {
 
 constexpr char kOrderSheet[] = "Sheet1";
-constexpr size_t kCellRoom = 12;  // a cell's length and a short text
+// The grid goes out in pieces of this size, so that the client reads it
+// while the helper still writes it.
+constexpr size_t kPieceBytes = 64 << 10;
 
 void Put32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                         static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+  out.append(bytes, 4);
+}
+
+bool Flush(std::string& piece, std::FILE* out) {
+  const bool written = std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
+  piece.clear();
+  return written;
 }
 
 std::string Wire(WorkbookGrid::Status status, std::uint32_t rows = 0, std::uint32_t columns = 0) {
@@ -50,15 +61,20 @@ long long WorkbookCells(const char* path) {
 
 }  // namespace
 
-std::string ReadWorkbookWithFreeXL(const char* path) {
+bool WriteWorkbookWithFreeXL(const char* path, std::FILE* out) {
   const long long cells = WorkbookCells(path);
-  if (cells < 0 || cells > kMaxWorkbookCells) return Wire(WorkbookGrid::kNotAWorkbook);
+  if (cells < 0 || cells > kMaxWorkbookCells) {
+    std::string wire = Wire(WorkbookGrid::kNotAWorkbook);
+    return Flush(wire, out);
+  }
   const void* workbook = nullptr;
   if (freexl_open(path, &workbook) != FREEXL_OK) {
     freexl_close(workbook);
-    return Wire(WorkbookGrid::kNotAWorkbook);
+    std::string wire = Wire(WorkbookGrid::kNotAWorkbook);
+    return Flush(wire, out);
   }
-  std::string out = Wire(WorkbookGrid::kNoOrderSheet);
+  std::string wire = Wire(WorkbookGrid::kNoOrderSheet);
+  bool written = true;
   unsigned int sheets = 0;
   if (freexl_get_info(workbook, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) sheets = 0;
   for (unsigned int i = 0; i < sheets; ++i) {
@@ -73,22 +89,22 @@ std::string ReadWorkbookWithFreeXL(const char* path) {
         freexl_worksheet_dimensions(workbook, &rows, &columns) != FREEXL_OK) {
       break;
     }
-    out = Wire(WorkbookGrid::kSheetRead, rows, columns);
-    // Room for short texts, so the grid is not copied as it grows.
-    out.reserve(out.size() + static_cast<size_t>(rows) * columns * kCellRoom);
-    for (unsigned int row = 0; row < rows; ++row) {
+    wire = Wire(WorkbookGrid::kSheetRead, rows, columns);
+    wire.reserve(kPieceBytes * 2);
+    for (unsigned int row = 0; row < rows && written; ++row) {
       for (unsigned short column = 0; column < columns; ++column) {
         FreeXL_CellValue cell{};
         std::string text;
         if (freexl_get_cell_value(workbook, row, column, &cell) == FREEXL_OK) text = CellText(cell);
-        Put32(out, static_cast<std::uint32_t>(text.size()));
-        out += text;
+        Put32(wire, static_cast<std::uint32_t>(text.size()));
+        wire += text;
       }
+      if (wire.size() >= kPieceBytes) written = Flush(wire, out);
     }
     break;
   }
   freexl_close(workbook);
-  return out;
+  return Flush(wire, out) && written;
 }
 
 }  // namespace sheet

@@ -6,6 +6,7 @@
 // crashes, hangs or writes anything else means the workbook does not open.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,9 +46,9 @@ inline constexpr long long kMaxWorkbookCells = 4ll << 20;
 inline constexpr std::size_t kMaxHelperOutput = 256u << 20;
 inline constexpr int kHelperSeconds = 60;
 
-// The helper's side (WorkbookFreeXL.cpp): reads `path` with FreeXL and gives
-// the grid's wire form.
-std::string ReadWorkbookWithFreeXL(const char* path);
+// The helper's side (WorkbookFreeXL.cpp): reads `path` with FreeXL and writes
+// the grid's wire form to `out` as it goes; false when writing failed.
+bool WriteWorkbookWithFreeXL(const char* path, std::FILE* out);
 
 // The grid from the helper's wire form; false (and kNotAWorkbook) when the
 // bytes are not exactly one well-formed grid.
