@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "ExcelReader.h"
@@ -335,6 +336,21 @@ TEST(ExcelReader, AHelperThatCrashesOrBabblesOpensNothing) {
   }
   CExcelReader reader;
   EXPECT_EQ(reader.OpenExcel(xls), 1);  // the real helper again
+}
+
+// A few kilobytes declaring 65,536 x 256 cells on each of four sheets: far
+// beyond the bound, so the workbook does not open, and FreeXL is not let
+// take the gigabyte its cell tables would need.
+TEST(ExcelReader, AWorkbookDeclaringTooManyCellsOpensNothingAndStaysSmall) {
+  biff::Workbook book;
+  for (const char* name : {"Sheet1", "S2", "S3", "S4"}) book.Sheet(name).Text(0, 0, "a").Text(65535, 255, "z");
+  testing_support::WorkFolder folder;
+  const std::string xls = sheettest::WriteSheet(folder, "huge.xls", book.Bytes());
+  CExcelReader reader;
+  EXPECT_EQ(reader.OpenExcel(xls), 0);
+  rusage children{};
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  EXPECT_LT(children.ru_maxrss, 256 * 1024) << "KiB";
 }
 
 // The helper's malloc uses huge pages: the setting is added to the tunables

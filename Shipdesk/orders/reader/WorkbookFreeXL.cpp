@@ -1,8 +1,11 @@
 #include <freexl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
+#include "FreeXLBudget.h"
 #include "SheetCellText.h"
 #include "WorkbookHelper.h"
 
@@ -34,41 +37,47 @@ std::string Wire(WorkbookGrid::Status status, std::uint32_t rows = 0, std::uint3
   return out;
 }
 
-// Total cells of every sheet, or -1 when the workbook does not tell; read
-// before FreeXL loads any cell.
-long long WorkbookCells(const char* path) {
-  const void* info = nullptr;
-  long long cells = -1;
-  if (freexl_open_info(path, &info) == FREEXL_OK) {
-    unsigned int sheets = 0;
-    if (freexl_get_info(info, FREEXL_BIFF_SHEET_COUNT, &sheets) == FREEXL_OK) {
-      cells = 0;
-      for (unsigned int i = 0; i < sheets && cells >= 0; ++i) {
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_select_active_worksheet(info, static_cast<unsigned short>(i)) != FREEXL_OK ||
-            freexl_worksheet_dimensions(info, &rows, &columns) != FREEXL_OK) {
-          cells = -1;
-        } else {
-          cells += static_cast<long long>(rows) * columns;
-        }
-      }
+// Total cells of every sheet, or -1 when the workbook does not tell.
+long long WorkbookCells(const void* workbook) {
+  unsigned int sheets = 0;
+  if (freexl_get_info(workbook, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) return -1;
+  long long cells = 0;
+  for (unsigned int i = 0; i < sheets; ++i) {
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_select_active_worksheet(workbook, static_cast<unsigned short>(i)) != FREEXL_OK ||
+        freexl_worksheet_dimensions(workbook, &rows, &columns) != FREEXL_OK) {
+      return -1;
     }
+    cells += static_cast<long long>(rows) * columns;
   }
-  freexl_close(info);
   return cells;
+}
+
+// FreeXL's room: the cell tables of a workbook within the bound, and the
+// tables that grow with the file (sectors, shared strings).
+std::size_t FreeXLBudget(const char* path) {
+  constexpr std::size_t kFixed = 16u << 20;
+  std::error_code error;
+  const auto fileSize = std::filesystem::file_size(path, error);
+  const std::size_t proportional = error ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, 1ull << 36)) * 4;
+  return static_cast<std::size_t>(kMaxWorkbookCells) * kFreeXLCellBytes + proportional + kFixed;
 }
 
 }  // namespace
 
 bool WriteWorkbookWithFreeXL(const char* path, std::FILE* out) {
-  const long long cells = WorkbookCells(path);
-  if (cells < 0 || cells > kMaxWorkbookCells) {
+  // One open: the cell count is checked before any cell is read, and the
+  // budget keeps a workbook declaring far more cells from taking the memory.
+  SetFreeXLBudget(FreeXLBudget(path));
+  const void* workbook = nullptr;
+  if (freexl_open(path, &workbook) != FREEXL_OK) {
+    freexl_close(workbook);
     std::string wire = Wire(WorkbookGrid::kNotAWorkbook);
     return Flush(wire, out);
   }
-  const void* workbook = nullptr;
-  if (freexl_open(path, &workbook) != FREEXL_OK) {
+  const long long cells = WorkbookCells(workbook);
+  if (cells < 0 || cells > kMaxWorkbookCells) {
     freexl_close(workbook);
     std::string wire = Wire(WorkbookGrid::kNotAWorkbook);
     return Flush(wire, out);
