@@ -101,26 +101,28 @@ class ProviderOrderText {
     }
   }
 
-  // Whether record `record`'s values can take the direct way.
-  bool RowIsExact(const CExcelReader& reader, int record) const {
+  // Whether record `record`'s values can take the direct way; they are kept for AddExactRow.
+  bool RowIsExact(const CExcelReader& reader, int record) {
+    m_cells.clear();
     if (!m_anyRowExact) return false;
     for (const Member& member : m_members) {
-      if (member.valueAt == 0) continue;  // the row label: digits
-      const std::string_view cell = reader.GetRecordCell(record, static_cast<int>(member.valueAt) - 1);
+      // Value 0 is the row label, digits.
+      const std::string_view cell =
+          member.valueAt == 0 ? std::string_view() : reader.GetRecordCell(record, static_cast<int>(member.valueAt) - 1);
       if (cell.find('\0') != std::string_view::npos || !platform::Utf8SurvivesAnsi(cell)) return false;
+      m_cells.push_back(cell);
     }
     return true;
   }
 
-  // A row that RowIsExact, straight from the reader's UTF-8 cells.
-  void AddExactRow(const CExcelReader& reader, int record, const CString& rowLabel) {
+  // The row RowIsExact just accepted, straight from its UTF-8 cells.
+  void AddExactRow(const CString& rowLabel) {
     if (m_truncated) return;
     StartObject(m_text);
     for (size_t i = 0; i < m_members.size(); ++i) {
       const Member& member = m_members[i];
       m_text += member.utf8Key;
-      json::AppendString(m_text, member.valueAt == 0 ? std::string_view(rowLabel)
-                                                     : reader.GetRecordCell(record, static_cast<int>(member.valueAt) - 1));
+      json::AppendString(m_text, member.valueAt == 0 ? std::string_view(rowLabel) : m_cells[i]);
       EndMember(m_text, i);
     }
     EndObject(m_text);
@@ -176,6 +178,7 @@ class ProviderOrderText {
   }
 
   std::vector<Member> m_members;
+  std::vector<std::string_view> m_cells;  // the row RowIsExact accepted, by member
   bool m_anyRowExact = true;  // no name holds a NUL
   CString m_text = "[";  // UTF-8
   CString m_ansi;        // one row in 936, reused
@@ -225,7 +228,7 @@ int ExcelToOrderJson(CString path, CString& json, const CString& logFolder) {
       const int record = k + kFirstOrderRecord;
       if (rows.RowIsExact(reader, record)) {  // nothing to convert, nothing 936 lacks
         log.Log("ReadExcelRowValue(%d) Time: %d", m, timer.Elapsed());
-        rows.AddExactRow(reader, record, std::to_string(record + kRowLabelOffset));
+        rows.AddExactRow(std::to_string(record + kRowLabelOffset));
         log.Log("CreateOrderJsonNode(%d) Time: %d", m, timer.Elapsed());
         continue;
       }

@@ -23,6 +23,7 @@ extern char** environ;
 namespace sheet {
 namespace {
 
+constexpr size_t kPipeBytes = 1 << 20;
 constexpr char kTunables[] = "GLIBC_TUNABLES=";
 // FreeXL makes many small allocations for a sheet's cells: malloc backed by
 // transparent huge pages takes far fewer page faults (about half the
@@ -66,6 +67,9 @@ std::string HelperPath() {
 bool RunHelper(const std::string& path, std::string& output) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  // A larger pipe lets the helper write on while the client copies (advice:
+  // a system that refuses keeps the default).
+  ::fcntl(pipeFds[0], F_SETPIPE_SZ, static_cast<int>(kPipeBytes));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
@@ -88,7 +92,7 @@ bool RunHelper(const std::string& path, std::string& output) {
   bool ok = true;
   // Read straight into the output, whose first guess is the workbook's size
   // (the grid's texts rarely take more room than the file).
-  constexpr size_t kChunk = 65536;
+  constexpr size_t kChunk = 256 << 10;
   std::error_code error;
   const auto fileSize = std::filesystem::file_size(path, error);
   platform::ReserveLarge(output, std::min<size_t>(error ? 0 : fileSize, kMaxHelperOutput) + kChunk);
