@@ -368,7 +368,8 @@ TEST(ExcelReader, TheHelperGetsHugePageMallocBesideTheClientsTunables) {
     if (*before) ::setenv("GLIBC_TUNABLES", before, 1);
     CExcelReader reader;
     EXPECT_EQ(reader.OpenExcel(xls), 1);
-    const std::string expected = *before ? std::string(before) + ":glibc.malloc.hugetlb=1" : "glibc.malloc.hugetlb=1";
+    const std::string ours = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432";
+    const std::string expected = *before ? std::string(before) + ":" + ours : ours;
     EXPECT_EQ(testing_support::ReadFileBytes(seen), expected + "\n");
   }
   ::unsetenv("GLIBC_TUNABLES");

@@ -25,13 +25,14 @@ namespace {
 
 constexpr size_t kPipeBytes = 1 << 20;
 constexpr char kTunables[] = "GLIBC_TUNABLES=";
-// FreeXL makes many small allocations for a sheet's cells: malloc backed by
-// transparent huge pages takes far fewer page faults (about half the
-// helper's time on a large sheet).
-constexpr char kHugePageMalloc[] = "glibc.malloc.hugetlb=1";
+// FreeXL makes many small allocations for a sheet's strings and cells:
+// malloc backed by transparent huge pages, its heap grown 32 MiB at a time,
+// takes far fewer page faults and system calls (about half the helper's time
+// on a large sheet).
+constexpr char kHugePageMalloc[] = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432";
 
-// The client's environment for the helper, with the huge-page malloc setting
-// added to any tunables already set.
+// The client's environment for the helper, with the malloc settings added to
+// any tunables already set.
 std::vector<std::string> HelperEnvironment() {
   std::vector<std::string> entries;
   bool added = false;
