@@ -97,6 +97,7 @@ bool RunHelper(const std::string& path, std::string& output) {
   std::error_code error;
   const auto fileSize = std::filesystem::file_size(path, error);
   platform::ReserveLarge(output, std::min<size_t>(error ? 0 : fileSize, kMaxHelperOutput) + kChunk);
+  size_t used = 0;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd poller{pipeFds[0], POLLIN, 0};
@@ -105,23 +106,23 @@ bool RunHelper(const std::string& path, std::string& output) {
       break;
     }
     // One byte past the limit is enough to know the helper wrote too much.
-    const size_t had = output.size();
-    const size_t room = std::min(kChunk, kMaxHelperOutput + 1 - had);
-    output.resize(had + room);
-    const ssize_t got = ::read(pipeFds[0], output.data() + had, room);
-    const int readError = errno;
-    output.resize(had + static_cast<size_t>(got > 0 ? got : 0));
+    // The output grows a chunk at a time and is read into up to its size.
+    const size_t limit = kMaxHelperOutput + 1 - used;
+    if (output.size() < used + std::min(kChunk, limit)) output.resize(used + std::min(kChunk, limit));
+    const ssize_t got = ::read(pipeFds[0], output.data() + used, std::min(output.size() - used, limit));
     if (got == 0) break;
     if (got < 0) {
-      if (readError == EINTR) continue;
+      if (errno == EINTR) continue;
       ok = false;
       break;
     }
-    if (output.size() > kMaxHelperOutput) {
+    used += static_cast<size_t>(got);
+    if (used > kMaxHelperOutput) {
       ok = false;
       break;
     }
   }
+  output.resize(used);
   ::close(pipeFds[0]);
   if (!ok) ::kill(pid, SIGKILL);
   int status = 0;
