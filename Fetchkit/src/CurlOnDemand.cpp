@@ -21,6 +21,7 @@ struct Curl {
   decltype(&::curl_easy_init) easyInit = nullptr;
   decltype(&::curl_easy_setopt) easySetopt = nullptr;
   decltype(&::curl_easy_perform) easyPerform = nullptr;
+  decltype(&::curl_easy_getinfo) easyGetinfo = nullptr;
   decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
 };
 
@@ -41,6 +42,7 @@ const Curl* Loaded() {
              Bind(library, "curl_global_cleanup", curl.globalCleanup) &&
              Bind(library, "curl_easy_init", curl.easyInit) && Bind(library, "curl_easy_setopt", curl.easySetopt) &&
              Bind(library, "curl_easy_perform", curl.easyPerform) &&
+             Bind(library, "curl_easy_getinfo", curl.easyGetinfo) &&
              Bind(library, "curl_easy_cleanup", curl.easyCleanup);
   });
   return loaded ? &curl : nullptr;
@@ -86,6 +88,17 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
 CURLcode curl_easy_perform(CURL* handle) {
   const Curl* curl = Loaded();
   return curl ? curl->easyPerform(handle) : CURLE_FAILED_INIT;
+}
+
+// Every kind of information is answered through a pointer.
+CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
+  const Curl* curl = Loaded();
+  if (!curl) return CURLE_FAILED_INIT;
+  va_list args;
+  va_start(args, info);
+  const CURLcode result = curl->easyGetinfo(handle, info, va_arg(args, void*));
+  va_end(args);
+  return result;
 }
 
 void curl_easy_cleanup(CURL* handle) {

@@ -9,15 +9,22 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "TextBuffer.h"
+
 namespace {
 
 constexpr long kConnectTimeoutSeconds = 10;
 constexpr long kDefaultStallSeconds = 60;
+// Bytes read from the connection at a time (libcurl's default is 16 KiB): a
+// large reply then costs a sixth of the reads and callbacks. The curl tool
+// reads with the same size.
+constexpr long kReceiveBufferBytes = 100 * 1024;
 
 std::once_flag g_globalInitOnce;
 bool g_globalInitDone = false;  // written only inside call_once
@@ -91,6 +98,7 @@ class Transfer {
     curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_TIME, StallSeconds());
     curl_easy_setopt(m_handle, CURLOPT_URL, m_url);
+    curl_easy_setopt(m_handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     m_formBody = paramsGo == ParamsGo::AsFormBody ? params : nullptr;
     return true;
   }
@@ -131,6 +139,7 @@ struct TextRequest {
 // a block goes after the text so far, as if measured with strlen each time,
 // so a NUL in the reply still ends the text there.
 struct ResponseSink {
+  CURL* handle;
   char** holder;
   std::size_t length;
   std::size_t capacity;  // bytes allocated at *holder
@@ -143,6 +152,19 @@ void DropOversizedReply(ResponseSink& sink) {
   if (char* shrunk = static_cast<char*>(std::realloc(*sink.holder, 1))) *sink.holder = shrunk;
   **sink.holder = '\0';
   sink.length = 0;
+}
+
+// Room for the rest of the body the server announced (0 when it announced
+// none), so a large reply gets its buffer at once instead of growing into it.
+// The announcement only sizes the buffer: never past what the cap still
+// allows, and a body that differs from it is read as any other.
+std::size_t AnnouncedRoom(const ResponseSink& sink) {
+  curl_off_t announced = -1;
+  if (curl_easy_getinfo(sink.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK || announced <= 0) {
+    return 0;
+  }
+  return std::min(static_cast<std::uint64_t>(announced),
+                  static_cast<std::uint64_t>(CFetchkit::kMaxTextReply - sink.received));
 }
 
 std::uint32_t RunTextRequest(char*& params, ParamsGo paramsGo, long timeLimitMs, const TextRequest& request,
@@ -158,7 +180,7 @@ std::uint32_t RunTextRequest(char*& params, ParamsGo paramsGo, long timeLimitMs,
     **request.ppResponse = '\0';
   }
   const std::size_t length = std::strlen(*request.ppResponse);
-  ResponseSink sink{request.ppResponse, length, length + 1, 0, false};
+  ResponseSink sink{handle, request.ppResponse, length, length + 1, 0, false};
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
   // A reply that announces more than the cap ends before its body.
   curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(CFetchkit::kMaxTextReply));
@@ -192,6 +214,9 @@ bool RunDownload(char*& params, ParamsGo paramsGo, long timeLimitMs, const FileR
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteToFile);
   FILE* file = std::fopen(request.filePath, "wb");
   if (file == nullptr) return false;
+  // Each received block goes out in one write; through the 4 KiB stream
+  // buffer it took a dozen or more.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
   transfer.SetPeerCheckAndFormBody();
   transfer.Perform();
@@ -217,7 +242,8 @@ void CFetchkit::AddParam(const char* name, const char* value) {
   const bool hadParams = m_pParams != nullptr;
   size_t pendingLength = hadParams ? std::strlen(m_pParams) : 0;
   // Room for an "&", the "=" and the NUL, as the joined text needs.
-  char* grown = static_cast<char*>(std::realloc(m_pParams, pendingLength + nameLength + valueLength + 3));
+  std::size_t capacity = pendingLength + nameLength + valueLength + 3;
+  char* grown = fetchkit::ResizeTextBuffer(m_pParams, pendingLength, capacity);
   if (grown == nullptr) return;  // the pending text stays as it was
   char* end = grown + pendingLength;
   if (hadParams) *end++ = '&';
@@ -270,8 +296,8 @@ std::size_t CFetchkit::WriteResponseData(char* block, std::size_t size, std::siz
   const std::size_t needed = sink.length + blockLength + 1;
   if (needed > sink.capacity) {
     // Doubling keeps the copies linear in the reply's size.
-    const std::size_t capacity = needed > 2 * sink.capacity ? needed : 2 * sink.capacity;
-    char* grown = static_cast<char*>(std::realloc(*sink.holder, capacity));
+    std::size_t capacity = std::max({needed, 2 * sink.capacity, needed + AnnouncedRoom(sink)});
+    char* grown = fetchkit::ResizeTextBuffer(*sink.holder, sink.length + 1, capacity);
     if (grown == nullptr) return refuse;
     *sink.holder = grown;
     sink.capacity = capacity;

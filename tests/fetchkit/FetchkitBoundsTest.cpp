@@ -3,15 +3,11 @@
 // request here must end, and in bounded time.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <string>
-#include <thread>
 
 #include "FetchkitTestSupport.h"
 #include "WorkFolder.h"
@@ -20,56 +16,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using fetchkit_test::HandServedReply;
 using fetchkit_test::Response;
 using simhttp::Reply;
 
 constexpr std::size_t kHundredMegabytes = 100u << 20;
-
-// One connection served by hand: an HTTP/1.0 reply without Content-Length,
-// whose body (`size` bytes of 'x') ends only when the connection closes, so
-// the client cannot know the size in advance.
-class EndlessBodyServer {
- public:
-  explicit EndlessBodyServer(std::size_t size) : m_listen(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(m_listen, 1);
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this, size] { Serve(size); });
-  }
-  ~EndlessBodyServer() {
-    ::shutdown(m_listen, SHUT_RDWR);
-    m_thread.join();
-    ::close(m_listen);
-  }
-  EndlessBodyServer(const EndlessBodyServer&) = delete;
-  EndlessBodyServer& operator=(const EndlessBodyServer&) = delete;
-
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/big"; }
-
- private:
-  void Serve(std::size_t size) {
-    const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) return;
-    char request[4096];
-    (void)::recv(client, request, sizeof request, 0);
-    const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n";
-    bool open = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
-    const std::string block(64 * 1024, 'x');
-    for (std::size_t sent = 0; open && sent < size; sent += block.size()) {
-      open = ::send(client, block.data(), block.size(), MSG_NOSIGNAL) > 0;  // fails once the client leaves
-    }
-    ::close(client);
-  }
-
-  int m_listen;
-  std::uint16_t m_port = 0;
-  std::thread m_thread;
-};
 
 class FetchkitBounds : public ::testing::Test {
  protected:
@@ -105,7 +56,8 @@ TEST_F(FetchkitBounds, TextRepliesOverTheCapAreNoReply) {
   EXPECT_EQ(text, "");
 
   // Not announced: the reply is given up once it passes the cap.
-  EndlessBodyServer endless(kHundredMegabytes);
+  HandServedReply endless("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n", std::string(64 * 1024, 'x'),
+                         kHundredMegabytes / (64 * 1024));
   CFetchkit fetch;
   Response reply;
   EXPECT_EQ(fetch.DoGet(endless.Url().c_str(), &reply.text, nullptr, false, false), 0u);

@@ -22,4 +22,41 @@ struct XmlLimits {
 // comments, CDATA, declarations and quoted attribute values are skipped.
 PLATFORM_EXPORT bool XmlWithinLimits(std::string_view text, const XmlLimits& limits = {});
 
+// One piece of markup as the gate reads it: [begin, end) runs from its "<"
+// to just past its ">", or to the text's end when that is missing.
+struct XmlMarkup {
+  enum Kind {
+    kStartTag,  // "<name ...>", also one the text ends in
+    kEmptyTag,  // "<name .../>"
+    kEndTag,    // "</...>"
+    kOther,     // comment, CDATA, "<?...?>", "<!DOCTYPE ...>", "<" before no name
+  };
+  Kind kind = kOther;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The gate's tokenizer, for readers that look for their way through a large
+// document before handing parts of it to TinyXML.
+class PLATFORM_EXPORT XmlMarkupScanner {
+ public:
+  explicit XmlMarkupScanner(std::string_view text, std::size_t from = 0) : m_text(text), m_at(from) {}
+  // The next markup from the current position on; false at the end.
+  bool Next(XmlMarkup& markup);
+
+ private:
+  std::string_view m_text;
+  std::size_t m_at;
+};
+
+// TinyXML in UTF-8 mode steps over a multi-byte sequence by the length its
+// first byte announces, even over a NUL: a text it parses in that mode is
+// followed by this many NULs, so it never reads past the buffer.
+inline constexpr std::size_t kXmlParsePadding = 4;
+
+// TinyXML's test for the byte after "<" that starts an element.
+inline bool StartsXmlElementName(unsigned char c) {
+  return c >= 127 || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 }  // namespace platform

@@ -255,6 +255,7 @@ int ExcelToOrderJson(CString path, CString& json, const CString& logFolder) {
       }
       log.Log("NextRow(%d) Time: %d", m, timer.Elapsed());
       CStringArray values;
+      values.reserve(names.size());  // one allocation for the usual row
       reader.GetCurRowValue(values);
       LogUnconvertible(log, reader, m + kFirstOrderXmlRow - 1, values, names, 0);
       log.Log("GetCurRowValue(%d) Time: %d", m, timer.Elapsed());

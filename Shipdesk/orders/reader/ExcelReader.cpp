@@ -4,7 +4,9 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 
+#include "HugePageArray.h"
 #include "platform/CodePage.h"
 #include "platform/XmlGuard.h"
 
@@ -13,9 +15,28 @@ namespace {
 constexpr int kRowLabelOffset = 3;  // record index + 3 = the row label
 constexpr unsigned char kCompoundFileMagic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
+// A file's bytes and the NULs TinyXML needs after them, in memory that asks
+// for huge pages: a 10 MB sheet then costs a handful of page faults instead
+// of 2,600.
+class FileText {
+ public:
+  bool Read(std::ifstream& file, std::size_t size) {
+    if (!m_bytes.Reserve(size + sheet::kXmlTextPadding)) return false;
+    std::memset(m_bytes.data() + size, 0, sheet::kXmlTextPadding);
+    if (!file.read(m_bytes.data(), static_cast<std::streamsize>(size))) return false;
+    m_bytes.SetSize(size);
+    return true;
+  }
+  const char* c_str() const { return m_bytes.data(); }
+  std::string_view view() const { return {m_bytes.data(), m_bytes.size()}; }
+
+ private:
+  HugePageArray<char> m_bytes;
+};
+
 // The whole file when it is at most kMaxXmlBytes long and does not start like a
 // compound file (an Excel 97-2003 workbook, which is no XML anyway).
-bool ReadXmlCandidate(const CString& path, std::string& text) {
+bool ReadXmlCandidate(const CString& path, FileText& text) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return false;
   const std::streamoff size = file.tellg();
@@ -29,30 +50,7 @@ bool ReadXmlCandidate(const CString& path, std::string& text) {
   }
   file.clear();
   file.seekg(0);
-  text.resize(static_cast<size_t>(size));
-  return static_cast<bool>(file.read(text.data(), size));
-}
-
-// The value of an XML cell: the text of its first child element, when that
-// element's first child is text; else empty.
-CString XmlCellText(const TiXmlElement* cell) {
-  const TiXmlElement* data = cell->FirstChildElement();
-  if (!data) return {};
-  const TiXmlNode* child = data->FirstChild();
-  return child && child->ToText() ? CString(child->Value()) : CString();
-}
-
-// ss:Index of a cell: its 1-based column, or 0 when it has none (or one that
-// is not a column number).
-int XmlCellIndex(const TiXmlElement* cell) {
-  const char* text = cell->Attribute("ss:Index");
-  if (!text) return 0;
-  long value = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9' || value > CExcelReader::kMaxXmlColumns) return 0;
-    value = value * 10 + (*p - '0');
-  }
-  return value <= CExcelReader::kMaxXmlColumns ? static_cast<int>(value) : 0;
+  return text.Read(file, static_cast<std::size_t>(size));
 }
 
 bool IsAscii(const CString& text) {
@@ -81,9 +79,11 @@ int CExcelReader::OpenExcel(const CString& path) {
 }
 
 bool CExcelReader::LoadXml(const CString& path) {
-  std::string text;
+  FileText text;
   if (!ReadXmlCandidate(path, text)) return false;
-  if (!platform::XmlWithinLimits(text, {kMaxXmlBytes, platform::XmlLimits{}.maxDepth})) return false;
+  if (!platform::XmlWithinLimits(text.view(), {kMaxXmlBytes, platform::XmlLimits{}.maxDepth})) return false;
+  // Row by row where the document allows (XmlSheetRows.h), else whole.
+  if (m_xmlRows.Load(text.view(), m_xmlDoc)) return true;
   // UTF-8, as Excel writes these workbooks: a character reference such as
   // "&#x4E2D;" then stays the character, where the legacy encoding would keep
   // only its low byte.
@@ -127,27 +127,15 @@ void CExcelReader::ReadExcelRowValue(int nIndex, CStringArray& values) {
   }
 }
 
-TiXmlElement* CExcelReader::FirstRow() {
-  if (m_nMode != 1) return nullptr;
-  TiXmlElement* node = m_xmlDoc.FirstChildElement("Workbook");
-  for (const char* name : {"Worksheet", "Table", "Row"}) {
-    if (!node) return nullptr;
-    node = node->FirstChildElement(name);
-  }
-  return node;
+sheet::XmlRowPosition CExcelReader::FirstRow() const {
+  return m_nMode == 1 ? m_xmlRows.First(m_xmlDoc) : sheet::XmlRowPosition();
 }
 
-void CExcelReader::AppendRowValues(const TiXmlElement* row, CStringArray& values) {
+void CExcelReader::AppendRowValues(const sheet::XmlRowPosition& row, CStringArray& values) {
   m_unconvertible.clear();
-  if (!row) return;
+  if (!row.element) return;
   const size_t first = values.size();
-  for (const TiXmlElement* cell = row->FirstChildElement(); cell; cell = cell->NextSiblingElement()) {
-    // Excel leaves empty cells out and gives the next one its column: the
-    // gap is filled, so every value stays under its own column name.
-    const size_t column = static_cast<size_t>(XmlCellIndex(cell));
-    while (column > 0 && values.size() - first < column - 1) values.emplace_back();
-    values.push_back(XmlCellText(cell));
-  }
+  m_xmlRows.AppendValues(row, values);
   NoteUnconvertible(values, first);
 }
 
@@ -156,17 +144,16 @@ void CExcelReader::GetFieldName(CStringArray& names) { AppendRowValues(FirstRow(
 int CExcelReader::NextRow() {
   if (!m_bRowsStarted) {
     m_bRowsStarted = true;
-    TiXmlElement* first = FirstRow();
-    m_pCurRow = first ? first->NextSiblingElement("Row") : nullptr;
+    m_curRow = m_xmlRows.Next(FirstRow());
   }
   // Past the last row the reader stays there.
-  if (m_pCurRow) m_pCurRow = m_pCurRow->NextSiblingElement("Row");
-  return m_pCurRow ? 1 : 0;
+  m_curRow = m_xmlRows.Next(m_curRow);
+  return m_curRow.element ? 1 : 0;
 }
 
 void CExcelReader::GetCurRowValue(CStringArray& values) {
   if (!m_bRowsStarted) NextRow();
-  AppendRowValues(m_pCurRow, values);
+  AppendRowValues(m_curRow, values);
 }
 
 void CExcelReader::NoteUnconvertible(const CStringArray& values, size_t first) {

@@ -1,10 +1,10 @@
 #pragma once
 // CExcelReader: the rows of one order sheet, for the order import. Two kinds
 // of file arrive under the same ".xls" name, told apart by trying XML first:
-//  - XML mode (1): a workbook saved as Excel 2003 XML, read with TinyXML;
-//    the first "Row" of the first worksheet's table holds the column names,
-//    the second is skipped, every later "Row" is an order. Values are the
-//    document's UTF-8 bytes.
+//  - XML mode (1): a workbook saved as Excel 2003 XML, read with TinyXML
+//    (row by row, XmlSheetRows.h); the first "Row" of the first worksheet's
+//    table holds the column names, the second is skipped, every later "Row"
+//    is an order. Values are the document's UTF-8 bytes.
 //  - Provider mode (0): an Excel 97-2003 workbook, read with FreeXL (in a
 //    helper process, WorkbookHelper.h) under the
 //    rules of the design's spreadsheet provider: only the sheet "Sheet1"; its
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "WorkbookHelper.h"
+#include "XmlSheetRows.h"
 #include "platform/WinTypes.h"
 
 class CExcelReader {
@@ -31,7 +32,7 @@ class CExcelReader {
   static constexpr std::size_t kMaxXmlBytes = 64u << 20;
   static constexpr long long kMaxWorkbookCells = sheet::kMaxWorkbookCells;
   // An XML cell's column index (ss:Index) beyond this is not honoured.
-  static constexpr int kMaxXmlColumns = 16384;
+  static constexpr int kMaxXmlColumns = sheet::kMaxXmlColumns;
 
   CExcelReader();
   ~CExcelReader();
@@ -66,15 +67,16 @@ class CExcelReader {
 
  private:
   bool LoadXml(const CString& path);
-  TiXmlElement* FirstRow();
-  void AppendRowValues(const TiXmlElement* row, CStringArray& values);
+  sheet::XmlRowPosition FirstRow() const;
+  void AppendRowValues(const sheet::XmlRowPosition& row, CStringArray& values);
   // XML mode: notes the values from `first` on that code page 936 cannot hold.
   void NoteUnconvertible(const CStringArray& values, size_t first);
 
   sheet::WorkbookGrid m_workbook;  // provider mode: what the helper read (the provider's connection)
   bool m_bSheetLoaded = false;     // LoadData found "Sheet1"
-  TiXmlDocument m_xmlDoc;
-  TiXmlElement* m_pCurRow = nullptr;  // not owned; null before the first NextRow and past the last row
+  TiXmlDocument m_xmlDoc;             // XML mode: the skeleton (XmlSheetRows.h) or the whole document
+  sheet::XmlSheetRows m_xmlRows;      // the rows TinyXML parsed one by one, when it could
+  sheet::XmlRowPosition m_curRow;     // no element before the first NextRow and past the last row
   bool m_bRowsStarted = false;        // NextRow has run
   int m_nMode = -1;
   std::vector<int> m_unconvertible;

@@ -72,7 +72,10 @@ CXmlMenuLoader::CXmlMenuLoader(CLogger* log, HotKeyRegistrar registrar)
 
 void CXmlMenuLoader::LoadXmlMenu(const CString& xml, QWidget* menuBar) {
   TiXmlDocument document;
-  if (platform::XmlWithinLimits(xml, kMenuXmlLimits)) document.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  if (platform::XmlWithinLimits(xml, kMenuXmlLimits)) {
+    const std::string padded = xml + std::string(platform::kXmlParsePadding, '\0');
+    document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  }
   const TiXmlElement* root = document.RootElement();
   if (!root) {
     LogError(m_log, "获取xml文件根节点失败！");
