@@ -338,16 +338,22 @@ TEST(ExcelReader, AHelperThatCrashesOrBabblesOpensNothing) {
   EXPECT_EQ(reader.OpenExcel(xls), 1);  // the real helper again
 }
 
-// A few kilobytes declaring 65,536 x 256 cells on each of four sheets: far
-// beyond the bound, so the workbook does not open, and FreeXL is not let
-// take the gigabyte its cell tables would need.
+// A few kilobytes declaring far more cells than the bound, in four huge
+// sheets or in many sheets of tables under 1 MiB each: the workbook does not
+// open, and FreeXL is not let take the memory its cell tables would need (1 GB
+// for the first).
 TEST(ExcelReader, AWorkbookDeclaringTooManyCellsOpensNothingAndStaysSmall) {
-  biff::Workbook book;
-  for (const char* name : {"Sheet1", "S2", "S3", "S4"}) book.Sheet(name).Text(0, 0, "a").Text(65535, 255, "z");
+  biff::Workbook huge;
+  for (const char* name : {"Sheet1", "S2", "S3", "S4"}) huge.Sheet(name).Text(0, 0, "a").Text(65535, 255, "z");
+  biff::Workbook many;
+  many.Sheet("Sheet1").Text(3, 0, "a").Text(5, 0, "b");
+  for (int i = 0; i < 300; ++i) many.Sheet("S" + std::to_string(i)).Text(65534, 0, "z");
   testing_support::WorkFolder folder;
-  const std::string xls = sheettest::WriteSheet(folder, "huge.xls", book.Bytes());
-  CExcelReader reader;
-  EXPECT_EQ(reader.OpenExcel(xls), 0);
+  for (const biff::Workbook* book : {&huge, &many}) {
+    const std::string xls = sheettest::WriteSheet(folder, "huge.xls", book->Bytes());
+    CExcelReader reader;
+    EXPECT_EQ(reader.OpenExcel(xls), 0);
+  }
   rusage children{};
   ::getrusage(RUSAGE_CHILDREN, &children);
   EXPECT_LT(children.ru_maxrss, 256 * 1024) << "KiB";

@@ -1,6 +1,6 @@
 #pragma once
-// The room FreeXL's large allocations may take in the helper process
-// (FreeXLBudget.cpp); unlimited until set.
+// The room FreeXL's allocations may take, all of them together, in the helper
+// process (FreeXLBudget.cpp); unlimited until set.
 
 #include <cstddef>
 

@@ -54,13 +54,16 @@ long long WorkbookCells(const void* workbook) {
   return cells;
 }
 
-// FreeXL's room: the cell tables of a workbook within the bound, and the
-// tables that grow with the file (sectors, shared strings).
+// FreeXL's room: the cell tables of a workbook within the bound, and what
+// grows with the file (sectors, shared strings: 2 to 4 times the file as
+// measured, temporary copies included).
 std::size_t FreeXLBudget(const char* path) {
   constexpr std::size_t kFixed = 16u << 20;
+  constexpr std::size_t kPerFileByte = 16;
   std::error_code error;
   const auto fileSize = std::filesystem::file_size(path, error);
-  const std::size_t proportional = error ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, 1ull << 36)) * 4;
+  const std::size_t proportional =
+      error ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, 1ull << 36)) * kPerFileByte;
   return static_cast<std::size_t>(kMaxWorkbookCells) * kFreeXLCellBytes + proportional + kFixed;
 }
 
