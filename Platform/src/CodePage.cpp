@@ -2,9 +2,11 @@
 
 #include <iconv.h>
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 
@@ -28,6 +30,20 @@ class Converter {
   ~Converter() { iconv_close(m_cd); }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
+
+  // One conversion of a short text into `out` (room for `outSize` bytes):
+  // the count of input bytes used and of bytes written; `error` is the
+  // reason it stopped early (EILSEQ, EINVAL), 0 when it used all.
+  size_t ConvertOnce(const char* in, size_t inLength, char* out, size_t outSize, size_t& written, int& error) {
+    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+    char* inPtr = const_cast<char*>(in);
+    size_t inLeft = inLength;
+    char* outPtr = out;
+    size_t outLeft = outSize;
+    error = iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) ? errno : 0;
+    written = outSize - outLeft;
+    return inLength - inLeft;
+  }
 
   // Converts as much as it can, appending to `out`. Returns the count of input
   // bytes used; stops at the first sequence it cannot convert (or an
@@ -228,43 +244,228 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return text;
 }
 
-std::string Utf8ToAnsiText(std::string_view utf8) {
-  // Malformed input keeps the path through UTF-16, which decides what each
-  // malformed sequence becomes; well-formed input gives iconv nothing to decide.
-  for (size_t pos = 0; pos < utf8.size();) {
-    const size_t at = pos;
-    if (DecodeUtf8(utf8, pos) == kReplacement && utf8.substr(at, pos - at) != "\xEF\xBF\xBD") {
-      return Utf16ToAnsi(Utf8ToUtf16(utf8));
-    }
+namespace {
+
+// The narrow conversions read tables filled from iconv one character at a
+// time, on first use of each character: iconv's converters between code page
+// 936 and UTF-8 keep no state from one character to the next, so a text
+// converted character by character gives what iconv gives for the whole text,
+// at a fraction of the cost. An entry holds its output bytes (up to six), their
+// count and its kind; entries are shared by all threads (filling one twice
+// gives the same value).
+using Entry = std::uint64_t;
+constexpr Entry kUnknown = 0;
+enum Kind : unsigned { kChar = 1, kLacking = 2, kLead = 3, kInvalid = 4 };
+// An encoder entry's flag: the character's 936 form decodes back to it and has
+// bytes of 0x80 and above only, or is the same single ASCII byte.
+constexpr Entry kExact = 1u << 7;
+
+constexpr Entry MakeEntry(unsigned kind, const char* bytes, size_t count) {
+  Entry entry = kind | (static_cast<Entry>(count) << 4);
+  for (size_t i = 0; i < count; ++i) entry |= static_cast<Entry>(static_cast<unsigned char>(bytes[i])) << (16 + 8 * i);
+  return entry;
+}
+unsigned KindOf(Entry entry) { return entry & 0x0F; }
+size_t CountOf(Entry entry) { return (entry >> 4) & 0x07; }
+void AppendBytes(std::string& out, Entry entry) {
+  char bytes[6];
+  const size_t count = CountOf(entry);
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(entry >> (16 + 8 * i));
+  out.append(bytes, count);
+}
+
+constexpr size_t kMaxEntryBytes = 6;
+
+std::atomic<Entry> g_encoded[0x10000];  // by BMP code point
+std::atomic<Entry> g_decodedByte[0x100];  // by byte: a character, a lead byte or invalid
+std::atomic<Entry> g_decodedPair[0x10000];  // by lead byte and next byte
+// Whether ASCII stays the same bytes both ways, so that runs of it are copied:
+// 0 not yet known, 1 yes, 2 no.
+std::atomic<int> g_asciiSame{0};
+
+bool AsciiSame() {
+  int same = g_asciiSame.load(std::memory_order_relaxed);
+  if (same == 0) {
+    char ascii[128], out[256];
+    for (int i = 0; i < 128; ++i) ascii[i] = static_cast<char>(i);
+    size_t written = 0;
+    int error = 0;
+    bool ok = Utf8ToAnsiEncoder().ConvertOnce(ascii, 128, out, sizeof out, written, error) == 128 && written == 128 &&
+              std::memcmp(out, ascii, 128) == 0;
+    ok = ok && AnsiToUtf8Decoder().ConvertOnce(ascii, 128, out, sizeof out, written, error) == 128 && written == 128 &&
+         std::memcmp(out, ascii, 128) == 0;
+    same = ok ? 1 : 2;
+    g_asciiSame.store(same, std::memory_order_relaxed);
   }
-  std::string ansi;
-  ansi.reserve(utf8.size());  // never longer than the UTF-8 text
-  Converter& encoder = Utf8ToAnsiEncoder();
+  return same == 1;
+}
+
+// The encoder entry of the character whose UTF-8 form is `utf8`.
+Entry EncodeCharacter(std::string_view utf8) {
+  char out[16];
+  size_t written = 0;
+  int error = 0;
+  if (Utf8ToAnsiEncoder().ConvertOnce(utf8.data(), utf8.size(), out, sizeof out, written, error) != utf8.size() ||
+      written == 0 || written > kMaxEntryBytes) {
+    return MakeEntry(kLacking, nullptr, 0);
+  }
+  Entry entry = MakeEntry(kChar, out, written);
+  char back[16];
+  size_t backWritten = 0;
+  const bool highBytes = written == 2 && static_cast<unsigned char>(out[0]) >= 0x80 &&
+                         static_cast<unsigned char>(out[1]) >= 0x80;
+  const bool sameAscii = utf8.size() == 1 && written == 1 && out[0] == utf8[0];
+  if ((highBytes || sameAscii) &&
+      AnsiToUtf8Decoder().ConvertOnce(out, written, back, sizeof back, backWritten, error) == written &&
+      std::string_view(back, backWritten) == utf8) {
+    entry |= kExact;
+  }
+  return entry;
+}
+
+Entry EncodedEntry(char32_t cp, std::string_view utf8) {
+  if (cp >= 0x10000) return EncodeCharacter(utf8);
+  Entry entry = g_encoded[cp].load(std::memory_order_relaxed);
+  if (entry == kUnknown) {
+    entry = EncodeCharacter(utf8);
+    g_encoded[cp].store(entry, std::memory_order_relaxed);
+  }
+  return entry;
+}
+
+// The decoder entry of one byte, or of a lead byte and the byte after it.
+Entry DecodeBytes(const char* bytes, size_t count) {
+  char out[16];
+  size_t written = 0;
+  int error = 0;
+  const size_t used = AnsiToUtf8Decoder().ConvertOnce(bytes, count, out, sizeof out, written, error);
+  if (used == count && written > 0 && written <= kMaxEntryBytes) return MakeEntry(kChar, out, written);
+  if (count == 1 && used == 0 && error == EINVAL) return MakeEntry(kLead, nullptr, 0);
+  // A pair of which iconv took one byte only would need iconv's own view;
+  // it is never seen for code page 936 and is treated as not decoding.
+  return MakeEntry(kInvalid, nullptr, 0);
+}
+
+Entry DecodedEntry(std::atomic<Entry>& slot, const char* bytes, size_t count) {
+  Entry entry = slot.load(std::memory_order_relaxed);
+  if (entry == kUnknown) {
+    entry = DecodeBytes(bytes, count);
+    slot.store(entry, std::memory_order_relaxed);
+  }
+  return entry;
+}
+
+// The length of the run of ASCII bytes at the start of `text`.
+size_t AsciiRun(std::string_view text) {
+  size_t n = 0;
+  for (; n + 8 <= text.size(); n += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + n, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80) ++n;
+  return n;
+}
+
+// Appends the 936 form of well-formed UTF-8; false (with `ansi` partly
+// written) at the first malformed sequence.
+bool AppendWellFormedUtf8ToAnsi(std::string_view utf8, std::string& ansi) {
+  const bool asciiSame = AsciiSame();
   size_t pos = 0;
   while (pos < utf8.size()) {
-    pos += encoder.Convert(utf8.data() + pos, utf8.size() - pos, ansi);
-    if (pos < utf8.size()) {  // a character 936 lacks: one default character for it
-      ansi.push_back(kAnsiDefaultChar);
-      DecodeUtf8(utf8, pos);
+    if (asciiSame) {
+      const size_t run = AsciiRun(utf8.substr(pos));
+      ansi.append(utf8.data() + pos, run);
+      pos += run;
+      if (pos == utf8.size()) break;
+    }
+    const size_t at = pos;
+    const char32_t cp = DecodeUtf8(utf8, pos);
+    const std::string_view character = utf8.substr(at, pos - at);
+    if (cp == kReplacement && character != "\xEF\xBF\xBD") return false;
+    const Entry entry = EncodedEntry(cp, character);
+    if (KindOf(entry) == kChar) {
+      AppendBytes(ansi, entry);
+    } else {
+      ansi.push_back(kAnsiDefaultChar);  // a character 936 lacks: one default character for it
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void AppendUtf8ToAnsiText(std::string_view utf8, std::string& ansi) {
+  const size_t had = ansi.size();
+  if (!AppendWellFormedUtf8ToAnsi(utf8, ansi)) {
+    // Malformed input takes the path through UTF-16, which decides what each
+    // malformed sequence becomes.
+    ansi.resize(had);
+    ansi += Utf16ToAnsi(Utf8ToUtf16(utf8));
+  }
+}
+
+std::string Utf8ToAnsiText(std::string_view utf8) {
+  std::string ansi;
+  ansi.reserve(utf8.size());  // never longer than the UTF-8 text
+  AppendUtf8ToAnsiText(utf8, ansi);
   return ansi;
 }
 
-std::string AnsiToUtf8Text(std::string_view ansi) {
-  // As AnsiToUtf16, whose result holds no surrogates to replace.
-  std::string text;
-  text.reserve(ansi.size() * 3 / 2);
-  Converter& decoder = AnsiToUtf8Decoder();
+void AppendAnsiToUtf8Text(std::string_view ansi, std::string& text) {
+  // As AnsiToUtf16, whose result holds no surrogates to replace: a byte that
+  // starts no character, or a lead byte without its trail byte, is "?".
+  const bool asciiSame = AsciiSame();
   size_t pos = 0;
   while (pos < ansi.size()) {
-    pos += decoder.Convert(ansi.data() + pos, ansi.size() - pos, text);
-    if (pos < ansi.size()) {
+    if (asciiSame) {
+      const size_t run = AsciiRun(ansi.substr(pos));
+      text.append(ansi.data() + pos, run);
+      pos += run;
+      if (pos == ansi.size()) break;
+    }
+    const auto byte = static_cast<unsigned char>(ansi[pos]);
+    Entry entry = DecodedEntry(g_decodedByte[byte], ansi.data() + pos, 1);
+    size_t used = 1;
+    if (KindOf(entry) == kLead) {
+      if (pos + 1 < ansi.size()) {
+        const auto next = static_cast<unsigned char>(ansi[pos + 1]);
+        entry = DecodedEntry(g_decodedPair[byte << 8 | next], ansi.data() + pos, 2);
+        used = 2;
+      } else {
+        entry = MakeEntry(kInvalid, nullptr, 0);
+      }
+    }
+    if (KindOf(entry) == kChar) {
+      AppendBytes(text, entry);
+      pos += used;
+    } else {
       text.push_back('?');
       ++pos;
     }
   }
+}
+
+std::string AnsiToUtf8Text(std::string_view ansi) {
+  std::string text;
+  text.reserve(ansi.size() * 3 / 2);
+  AppendAnsiToUtf8Text(ansi, text);
   return text;
+}
+
+bool Utf8SurvivesAnsi(std::string_view utf8) {
+  if (!AsciiSame()) return false;
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    pos += AsciiRun(utf8.substr(pos));
+    if (pos == utf8.size()) break;
+    const size_t at = pos;
+    const char32_t cp = DecodeUtf8(utf8, pos);
+    const std::string_view character = utf8.substr(at, pos - at);
+    if (cp == kReplacement && character != "\xEF\xBF\xBD") return false;
+    if (!(EncodedEntry(cp, character) & kExact)) return false;
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -32,9 +32,15 @@ size_t EncodeBytes(const BYTE* in, size_t length, char* out) {
 CBase64::~CBase64() = default;
 
 CString CBase64::Encode(CString text) const {
-  CString encoded((text.size() + 2) / 3 * 4, '\0');
-  EncodeBytes(reinterpret_cast<const BYTE*>(text.data()), text.size(), encoded.data());
+  CString encoded;
+  EncodeAppend(text, encoded);
   return encoded;
+}
+
+void CBase64::EncodeAppend(std::string_view bytes, std::string& out) const {
+  const size_t had = out.size();
+  out.resize(had + (bytes.size() + 2) / 3 * 4);
+  EncodeBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), out.data() + had);
 }
 
 void CBase64::EncodeDigest(char* out, const BYTE* digest, int* length) const {

@@ -116,18 +116,24 @@ const char* EscapeOf(char c) {
 }  // namespace
 
 void Writer::WriteString(const std::string& text) {
-  m_ostr.put('"');
-  // Runs of bytes that need no escape go out in one write.
+  m_text.clear();
+  AppendString(m_text, text);
+  m_ostr.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
+}
+
+void AppendString(std::string& out, std::string_view text) {
+  out.push_back('"');
+  // Runs of bytes that need no escape go out in one append.
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (const char* escaped = EscapeOf(text[i])) {
-      m_ostr.write(text.data() + run, static_cast<std::streamsize>(i - run));
-      m_ostr.write(escaped, 2);
+      out.append(text.data() + run, i - run);
+      out.append(escaped, 2);
       run = i + 1;
     }
   }
-  m_ostr.write(text.data() + run, static_cast<std::streamsize>(text.size() - run));
-  m_ostr.put('"');
+  out.append(text.data() + run, text.size() - run);
+  out.push_back('"');
 }
 
 }  // namespace json

@@ -6,6 +6,8 @@
 // after the closing bracket.
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "Json.h"
 
@@ -37,7 +39,11 @@ class Writer : public ConstVisitor {
 
   std::ostream& m_ostr;
   int m_nTabDepth = 0;
+  std::string m_text;  // a string's escaped form, reused
 };
+
+// A JSON string, quotes included, as Writer writes it, appended to `out`.
+void AppendString(std::string& out, std::string_view text);
 
 // An array written item by item, for arrays too large to hold whole: the
 // same text as Write gives for an array of the same items. Close ends it

@@ -1,7 +1,6 @@
 #include "UrlEncode.h"
 
 #include <array>
-#include <cstring>
 
 #include "platform/CodePage.h"
 
@@ -37,16 +36,24 @@ CURLEncode::~CURLEncode() = default;
 std::string CURLEncode::Encode(const char* text) const {
   std::string encoded;
   if (!text) return encoded;
-  encoded.reserve(std::strlen(text));  // most bytes go out as they are
-  for (const char* p = text; *p; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (NeedsEscape(c)) {
-      AppendEscape(encoded, c);
-    } else {
-      encoded.push_back(*p);
+  const std::string_view bytes(text);
+  encoded.reserve(bytes.size());  // most bytes go out as they are
+  EncodeAppend(bytes, encoded);
+  return encoded;
+}
+
+void CURLEncode::EncodeAppend(std::string_view text, std::string& out) const {
+  // Runs of bytes that stay go out in one append.
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (kEscaped[c]) {
+      out.append(text.data() + run, i - run);
+      AppendEscape(out, c);
+      run = i + 1;
     }
   }
-  return encoded;
+  out.append(text.data() + run, text.size() - run);
 }
 
 bool CURLEncode::NeedsEscape(unsigned char c) const {

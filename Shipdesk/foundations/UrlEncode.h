@@ -2,6 +2,7 @@
 // Percent-encoding of byte texts for the company's services.
 
 #include <string>
+#include <string_view>
 
 class CURLEncode {
  public:
@@ -10,6 +11,8 @@ class CURLEncode {
   // Every byte that NeedsEscape becomes "%" and two upper-case hex digits;
   // "" for a null text.
   std::string Encode(const char* text) const;
+  // The same for all bytes of `text` (a NUL too), appended to `out`.
+  void EncodeAppend(std::string_view text, std::string& out) const;
   // The 24 reserved characters and every byte below 33 or above 122: only
   // letters, digits, apostrophe, hyphen, full stop and underscore stay.
   bool NeedsEscape(unsigned char c) const;

@@ -3,8 +3,10 @@
 // texts converted back to UTF-8 for the comparison).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "ExcelReader.h"
@@ -294,9 +296,11 @@ TEST(WorkbookGrid, OnlyAWellFormedGridIsRead) {
   sheet::WorkbookGrid grid;
   ASSERT_TRUE(sheet::ParseWorkbookGrid(wire(2, 2, 2, {"a", "", "中", "d"}), grid));
   EXPECT_EQ(grid.status, sheet::WorkbookGrid::kSheetRead);
-  ASSERT_NE(grid.Cell(1, 0), nullptr);
+  ASSERT_TRUE(grid.Cell(1, 0));
   EXPECT_EQ(*grid.Cell(1, 0), "中");
-  EXPECT_EQ(grid.Cell(2, 0), nullptr);
+  EXPECT_EQ(*grid.Cell(0, 1), "");
+  EXPECT_FALSE(grid.Cell(2, 0));
+  EXPECT_FALSE(grid.Cell(0, 2));
   EXPECT_TRUE(sheet::ParseWorkbookGrid(wire(1, 0, 0, {}), grid));
   EXPECT_EQ(grid.status, sheet::WorkbookGrid::kNoOrderSheet);
 
@@ -332,6 +336,50 @@ TEST(ExcelReader, AHelperThatCrashesOrBabblesOpensNothing) {
   }
   CExcelReader reader;
   EXPECT_EQ(reader.OpenExcel(xls), 1);  // the real helper again
+}
+
+// A few kilobytes declaring far more cells than the bound, in four huge
+// sheets or in many sheets of tables under 1 MiB each: the workbook does not
+// open, and FreeXL is not let take the memory its cell tables would need (1 GB
+// for the first).
+TEST(ExcelReader, AWorkbookDeclaringTooManyCellsOpensNothingAndStaysSmall) {
+  biff::Workbook huge;
+  for (const char* name : {"Sheet1", "S2", "S3", "S4"}) huge.Sheet(name).Text(0, 0, "a").Text(65535, 255, "z");
+  biff::Workbook many;
+  many.Sheet("Sheet1").Text(3, 0, "a").Text(5, 0, "b");
+  for (int i = 0; i < 300; ++i) many.Sheet("S" + std::to_string(i)).Text(65534, 0, "z");
+  testing_support::WorkFolder folder;
+  for (const biff::Workbook* book : {&huge, &many}) {
+    const std::string xls = sheettest::WriteSheet(folder, "huge.xls", book->Bytes());
+    CExcelReader reader;
+    EXPECT_EQ(reader.OpenExcel(xls), 0);
+  }
+  rusage children{};
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  EXPECT_LT(children.ru_maxrss, 256 * 1024) << "KiB";
+}
+
+// The helper's malloc uses huge pages: the setting is added to the tunables
+// the client has, which the helper keeps.
+TEST(ExcelReader, TheHelperGetsHugePageMallocBesideTheClientsTunables) {
+  testing_support::WorkFolder folder;
+  const std::string xls = sheettest::WriteSheet(folder, "orders.xls", sheettest::XlsWithTexts({{3, {"a"}}}).Bytes());
+  const std::string real = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "shipdesk-sheet-reader").string();
+  const std::string seen = (folder.path() / "tunables.txt").string();
+  const std::string helper = sheettest::WriteSheet(
+      folder, "helper.sh", "#!/bin/sh\necho \"$GLIBC_TUNABLES\" > '" + seen + "'\nexec '" + real + "' \"$@\"\n");
+  ::chmod(helper.c_str(), 0700);
+  ::setenv("SHIPDESK_SHEET_READER", helper.c_str(), 1);
+  for (const char* before : {"", "glibc.malloc.check=0"}) {
+    if (*before) ::setenv("GLIBC_TUNABLES", before, 1);
+    CExcelReader reader;
+    EXPECT_EQ(reader.OpenExcel(xls), 1);
+    const std::string ours = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432";
+    const std::string expected = *before ? std::string(before) + ":" + ours : ours;
+    EXPECT_EQ(testing_support::ReadFileBytes(seen), expected + "\n");
+  }
+  ::unsetenv("GLIBC_TUNABLES");
+  ::unsetenv("SHIPDESK_SHEET_READER");
 }
 
 TEST(ExcelReader, AFileThatIsNotThereDoesNotOpen) {

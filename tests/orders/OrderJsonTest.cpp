@@ -6,9 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "Base64.h"
+#include "ExcelReader.h"
+#include "JsonWriter.h"
 #include "OrderJson.h"
 #include "SheetFixtures.h"
+#include "UrlEncode.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -74,6 +79,73 @@ TEST_F(OrderJson, ProviderModeObjectsStartWithTheRowLabel) {
   }
 }
 
+// Provider-mode JSON as the design made it: the 936 values of each row in
+// objects made by CreateOrderJsonNode, written by the array stream, the whole
+// text converted to UTF-8 up to its first NUL.
+std::string ProviderJsonTheLongWay(const std::string& path) {
+  CExcelReader reader;
+  if (!reader.OpenExcel(path) || !reader.LoadData()) return {};
+  CStringArray names;
+  reader.ReadExcelRowValue(2, names);
+  std::ostringstream text;
+  json::Writer::ArrayStream orders(text);
+  for (int record = 4; record < reader.GetRowCount(); ++record) {
+    CStringArray values;
+    reader.ReadExcelRowValue(record, values);
+    json::Object node;
+    CreateOrderJsonNode(values, node, names);
+    orders.Add(node);
+  }
+  orders.Close();
+  return platform::AnsiToUtf8Text(text.str().c_str());
+}
+
+// Rows whose texts come back from code page 936 unchanged are written from
+// their UTF-8 cells; the others through 936 as before. Both give the bytes
+// the design's way gives, whatever the cells hold.
+TEST_F(OrderJson, ProviderModeTextIsTheWriterTextConvertedToUtf8) {
+  const std::vector<std::string> tricky = {
+      "乗",              // its second byte in 936 is "\\", which the writer escapes
+      "€",               // one byte in 936, 0x80
+      "ก",               // a Thai letter 936 lacks
+      "😀",              // outside the BMP
+      "a\"b\\c\n\td\r",  // escapes
+      "已有?问号",        // a question mark of its own
+      "\xEF\xBF\xBD",     // U+FFFD
+      "中文 ascii 混合",
+  };
+  std::vector<std::pair<int, std::vector<std::string>>> rows = {
+      {0, {"标题"}},
+      {3, {"运单号", "items", "", "备注", "运单号", "乗名", "ก列", "€"}},
+  };
+  int row = 5;
+  for (const std::string& text : tricky) {
+    rows.push_back({row++, {"YT" + std::to_string(row), "x", "y", text, "后来的", "纯文本", "z", "w"}});
+    rows.push_back({row++, {"YT" + std::to_string(row), "", "", "普通", "", "", "", ""}});
+  }
+  const std::string path = Write("tricky.xls", sheettest::XlsWithTexts(rows).Bytes());
+  CString text;
+  ASSERT_EQ(ExcelToOrderJson(path, text), static_cast<int>(tricky.size() * 2));
+  EXPECT_EQ(text, ProviderJsonTheLongWay(path));
+  // What 936 lacks is logged with its sheet row: the names' row, the Thai
+  // letter, the emoji and U+FFFD; nothing else.
+  const std::string log = TimingLog(m_folder);
+  for (int sheetRow : {4, 10, 12, 18}) {
+    EXPECT_NE(log.find("sheet row " + std::to_string(sheetRow) + ", column "), std::string::npos) << sheetRow;
+  }
+  size_t errors = 0;
+  for (size_t at = log.find("[ER]"); at != std::string::npos; at = log.find("[ER]", at + 1)) ++errors;
+  EXPECT_EQ(errors, 4u) << log;
+}
+
+TEST_F(OrderJson, ProviderModeWithoutNamesGivesEmptyObjects) {
+  const std::string path =
+      Write("nameless.xls", sheettest::XlsWithTexts({{3, {"", "items"}}, {5, {"a", "b"}}, {6, {"c", "d"}}}).Bytes());
+  CString text;
+  ASSERT_EQ(ExcelToOrderJson(path, text), 2);
+  EXPECT_EQ(text, ProviderJsonTheLongWay(path));
+}
+
 TEST_F(OrderJson, XmlModeObjectsHaveNoRowLabel) {
   const std::string path =
       Write("orders.xls", XmlWorkbook(XmlRows({{"运单号", "收件人"}, {"说明"}, {"YT1", "张三"}, {"YT2", "&#x4E2D;"}})));
@@ -131,6 +203,23 @@ TEST(EncodeOrderText, DecodesBackToTheJsonInCodePage936) {
   const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
   ASSERT_TRUE(decoded);
   EXPECT_EQ((*decoded).toStdString(), Ansi(json.c_str()));
+}
+
+// The text is encoded in pieces: the pieces' seams (inside UTF-8 characters,
+// malformed sequences, Base64 groups) change nothing.
+TEST(EncodeOrderText, GivesWhatEncodingTheWholeTextGives) {
+  auto wholeWay = [](const CString& json) {
+    return CURLEncode().Encode(CBase64().Encode(platform::Utf8ToAnsiText(json.c_str())).c_str());
+  };
+  const std::vector<std::string> fillers = {"中", "a中", "ab中", "€", "\xE4\xB8", "\x80\x80", "ก", "😀", "+/="};
+  for (const std::string& filler : fillers) {
+    std::string json;
+    while (json.size() < (100u << 10)) json += filler + std::to_string(json.size() % 7);
+    EXPECT_EQ(EncodeOrderText(json), wholeWay(json)) << filler;
+  }
+  const CString withNul = std::string("[\"中\"]\0[\"文\"]", 11);
+  EXPECT_EQ(EncodeOrderText(withNul), wholeWay(withNul));
+  EXPECT_EQ(EncodeOrderText(""), "");
 }
 
 }  // namespace

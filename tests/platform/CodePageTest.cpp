@@ -120,3 +120,41 @@ TEST(CodePage, NarrowConversionsAgreeWithTheWayThroughUtf16) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts that come back from code page 936 unchanged, with ASCII bytes in the
+// 936 form only where the text has ASCII: the order import writes them
+// without converting them.
+TEST(CodePage, TextsThatSurviveCodePage936) {
+  EXPECT_TRUE(platform::Utf8SurvivesAnsi(""));
+  EXPECT_TRUE(platform::Utf8SurvivesAnsi("abc \"\\\n"));
+  EXPECT_TRUE(platform::Utf8SurvivesAnsi("中文 mixed"));
+  EXPECT_FALSE(platform::Utf8SurvivesAnsi("乗"));        // its second byte in 936 is "\\"
+  EXPECT_FALSE(platform::Utf8SurvivesAnsi("€"));        // one byte in 936
+  EXPECT_FALSE(platform::Utf8SurvivesAnsi("中ก"));      // 936 lacks the Thai letter
+  EXPECT_FALSE(platform::Utf8SurvivesAnsi("x\xF0\x9F\x98\x80"));
+  EXPECT_FALSE(platform::Utf8SurvivesAnsi("\xEF\xBF\xBD"));
+  EXPECT_FALSE(platform::Utf8SurvivesAnsi("\xE4\xB8"));  // malformed
+  for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string text = Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(cp)));
+    if (!platform::Utf8SurvivesAnsi(text)) continue;
+    const std::string ansi = Utf8ToAnsiText(text);
+    ASSERT_EQ(ansi.size(), 2u) << static_cast<unsigned>(cp);
+    ASSERT_GE(static_cast<unsigned char>(ansi[1]), 0x80u) << static_cast<unsigned>(cp);
+    ASSERT_EQ(AnsiToUtf8Text(ansi), text) << static_cast<unsigned>(cp);
+  }
+}
+
+TEST(CodePage, AppendingConversionsKeepWhatIsThere) {
+  std::string ansi = "x";
+  platform::AppendUtf8ToAnsiText("\xE4\xB8\xAD", ansi);
+  platform::AppendUtf8ToAnsiText("\xE4\xB8", ansi);  // malformed: the way through UTF-16
+  EXPECT_EQ(ansi, "x\xD6\xD0?");
+  std::string text = "y";
+  platform::AppendAnsiToUtf8Text("\xD6\xD0\x81", text);
+  EXPECT_EQ(text, "y\xE4\xB8\xAD?");
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
 #include "OrderJson.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string_view>
+#include <vector>
 #include <sstream>
 #include <utility>
 
@@ -11,12 +14,14 @@
 #include "TextUtils.h"
 #include "UrlEncode.h"
 #include "platform/CodePage.h"
+#include "platform/HugePages.h"
 
 namespace {
 
 constexpr int kAllLevels = 15;
 constexpr int kErrorLevel = 1;
 constexpr char kSkippedColumn[] = "items";
+constexpr int kRowLabelOffset = 3;  // record index + 3 = the row label
 // Provider mode: record 2 holds the column names, orders start at record 4,
 // and a usable sheet has at least 5 records.
 constexpr int kNameRecord = 2;
@@ -64,6 +69,124 @@ void LogUnconvertible(CLogger& log, const CExcelReader& reader, int sheetRow, co
   }
 }
 
+// Provider mode's order array in UTF-8, as json::Writer::ArrayStream writes
+// the objects CreateOrderJsonNode makes from the 936 values, converted to
+// UTF-8 whole, would give; without an object, a stream or a conversion of the
+// whole text. A row whose texts all come back unchanged from code page 936
+// (platform::Utf8SurvivesAnsi) is written from its UTF-8 cells directly: its
+// 936 form differs only outside ASCII, where the JSON escapes change nothing,
+// and converts back to the same bytes. Any other row is written in 936 and
+// converted, as the whole text was: the conversion of a part equals that of
+// the whole because every part starts and ends beside an ASCII byte below
+// 0x40, which is never the second byte of a 936 character.
+class ProviderOrderText {
+ public:
+  // `names`: the name record's values (the row label first), in 936.
+  explicit ProviderOrderText(const CStringArray& names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      const CString& name = names[i];
+      if (name.empty() || name == kSkippedColumn) continue;
+      // As json::Object: a name given twice keeps its first place and takes its last value.
+      auto same = std::find_if(m_members.begin(), m_members.end(), [&](const Member& m) { return m.name == name; });
+      if (same == m_members.end()) {
+        Member member{name, i, "\t\t", {}};
+        json::AppendString(member.ansiKey, name);
+        member.ansiKey += " : ";
+        if (member.ansiKey.find('\0') != CString::npos) m_anyRowExact = false;
+        member.utf8Key = platform::AnsiToUtf8Text(member.ansiKey);
+        m_members.push_back(std::move(member));
+      } else {
+        same->valueAt = i;
+      }
+    }
+  }
+
+  // Whether record `record`'s values can take the direct way; they are kept for AddExactRow.
+  bool RowIsExact(const CExcelReader& reader, int record) {
+    m_cells.clear();
+    if (!m_anyRowExact) return false;
+    for (const Member& member : m_members) {
+      // Value 0 is the row label, digits.
+      const std::string_view cell =
+          member.valueAt == 0 ? std::string_view() : reader.GetRecordCell(record, static_cast<int>(member.valueAt) - 1);
+      if (cell.find('\0') != std::string_view::npos || !platform::Utf8SurvivesAnsi(cell)) return false;
+      m_cells.push_back(cell);
+    }
+    return true;
+  }
+
+  // The row RowIsExact just accepted, straight from its UTF-8 cells.
+  void AddExactRow(const CString& rowLabel) {
+    if (m_truncated) return;
+    StartObject(m_text);
+    for (size_t i = 0; i < m_members.size(); ++i) {
+      const Member& member = m_members[i];
+      m_text += member.utf8Key;
+      json::AppendString(m_text, member.valueAt == 0 ? std::string_view(rowLabel) : m_cells[i]);
+      EndMember(m_text, i);
+    }
+    EndObject(m_text);
+    ReserveForRows();
+  }
+
+  // Any row: the 936 values ReadExcelRowValue gave, written and converted.
+  void AddAnsiRow(const CStringArray& values) {
+    if (m_truncated) return;
+    m_ansi.clear();
+    StartObject(m_ansi);
+    for (size_t i = 0; i < m_members.size(); ++i) {
+      const Member& member = m_members[i];
+      m_ansi += member.ansiKey;
+      json::AppendString(m_ansi, member.valueAt < values.size() ? std::string_view(values[member.valueAt]) : "");
+      EndMember(m_ansi, i);
+    }
+    EndObject(m_ansi);
+    // The whole text was converted up to its first NUL.
+    const size_t nul = m_ansi.find('\0');
+    m_truncated = nul != CString::npos;
+    platform::AppendAnsiToUtf8Text(std::string_view(m_ansi).substr(0, nul), m_text);
+    ReserveForRows();
+  }
+
+  // The rows to come, so that the text is reserved once they start.
+  void ExpectRows(int rows) { m_rowsLeft = rows; }
+
+  CString Close() {
+    if (!m_truncated) m_text += m_rows > 0 ? "\n]" : "]";
+    return std::move(m_text);
+  }
+
+ private:
+  struct Member {
+    CString name;
+    size_t valueAt;  // index of the value in the row's values
+    CString ansiKey;  // tabs, name and " : " as written in 936
+    CString utf8Key;
+  };
+
+  void StartObject(CString& text) {
+    text += m_rows == 0 ? "\n\t" : ",\n\t";
+    text += m_members.empty() ? "{" : "{\n";
+  }
+  void EndMember(CString& text, size_t i) const { text += i + 1 < m_members.size() ? ",\n" : "\n"; }
+  void EndObject(CString& text) { text += m_members.empty() ? "}" : "\t}"; }
+
+  // After the first row: room for all rows of that size and a quarter more.
+  void ReserveForRows() {
+    ++m_rows;
+    if (m_rows == 1 && m_rowsLeft > 1) platform::ReserveLarge(m_text, m_text.size() * static_cast<size_t>(m_rowsLeft) * 5 / 4);
+  }
+
+  std::vector<Member> m_members;
+  std::vector<std::string_view> m_cells;  // the row RowIsExact accepted, by member
+  bool m_anyRowExact = true;  // no name holds a NUL
+  CString m_text = "[";  // UTF-8
+  CString m_ansi;        // one row in 936, reused
+  int m_rows = 0;
+  int m_rowsLeft = 0;
+  bool m_truncated = false;
+};
+
 }  // namespace
 
 void CreateOrderJsonNode(const CStringArray& values, json::Object& node, const CStringArray& names) {
@@ -82,6 +205,7 @@ int ExcelToOrderJson(CString path, CString& json, const CString& logFolder) {
   // The objects go out as they are made: a sheet's worth of them is never held.
   std::ostringstream text;
   json::Writer::ArrayStream orders(text);
+  CString providerJson;  // provider mode writes its own UTF-8 text
   int rowCount = 0;
 
   log.Log("begin Time: %d", 0);
@@ -97,18 +221,26 @@ int ExcelToOrderJson(CString path, CString& json, const CString& logFolder) {
     reader.ReadExcelRowValue(kNameRecord, names);
     LogUnconvertible(log, reader, kNameRecord + 2, names, names, 0);
     log.Log("ReadExcelFieldName Time: %d", timer.Elapsed());
+    ProviderOrderText rows(names);
+    rows.ExpectRows(n);
     for (int k = 0; k < n; ++k) {
       const int m = k + 1;
+      const int record = k + kFirstOrderRecord;
+      if (rows.RowIsExact(reader, record)) {  // nothing to convert, nothing 936 lacks
+        log.Log("ReadExcelRowValue(%d) Time: %d", m, timer.Elapsed());
+        rows.AddExactRow(std::to_string(record + kRowLabelOffset));
+        log.Log("CreateOrderJsonNode(%d) Time: %d", m, timer.Elapsed());
+        continue;
+      }
       CStringArray values;
-      reader.ReadExcelRowValue(k + kFirstOrderRecord, values);
-      LogUnconvertible(log, reader, k + kFirstOrderRecord + 2, values, names, 0);
+      reader.ReadExcelRowValue(record, values);
+      LogUnconvertible(log, reader, record + 2, values, names, 0);
       log.Log("ReadExcelRowValue(%d) Time: %d", m, timer.Elapsed());
-      json::Object node;
-      CreateOrderJsonNode(values, node, names);
+      rows.AddAnsiRow(values);
       log.Log("CreateOrderJsonNode(%d) Time: %d", m, timer.Elapsed());
-      orders.Add(node);
     }
     rowCount = n;
+    providerJson = rows.Close();
   } else {
     reader.GetFieldName(names);
     LogUnconvertible(log, reader, 1, names, names, 0);
@@ -136,15 +268,36 @@ int ExcelToOrderJson(CString path, CString& json, const CString& logFolder) {
   }
 
   orders.Close();
-  json = std::move(text).str();
-  // Provider-mode values are code page 936: the text becomes UTF-8 as in XML mode.
-  if (reader.GetMode() == 0) AnsiToUtf8(json);
+  json = reader.GetMode() == 0 ? std::move(providerJson) : std::move(text).str();
   log.Log("Writer Time: %d", timer.Elapsed());
   return rowCount;
 }
 
 CString EncodeOrderText(const CString& utf8Json) {
-  // Up to NUL, as Utf8ToAnsi converts; each big text is made once and moved on.
-  CString text = platform::Utf8ToAnsiText(utf8Json.c_str());
-  return CURLEncode().Encode(CBase64().Encode(std::move(text)).c_str());
+  // Up to NUL, as Utf8ToAnsi converts. One pass over the text in pieces that
+  // stay in the cache: each piece to 936, Base64 and percent-encoding. A
+  // piece ends before a byte that starts a UTF-8 sequence (or a malformed
+  // one), where converting in pieces gives what converting the whole gives;
+  // 936 bytes short of a group of three wait for the next piece.
+  constexpr size_t kPiece = 48 << 10;
+  const std::string_view utf8(utf8Json.c_str());
+  const CBase64 base64;
+  const CURLEncode url;
+  CString encoded;
+  // At most: every UTF-8 byte one 936 byte, Base64's 4 for 3, every character escaped.
+  platform::ReserveLarge(encoded, (utf8.size() + 2) / 3 * 4 * 3);
+  CString ansi;
+  CString piece;
+  for (size_t pos = 0; pos < utf8.size();) {
+    size_t end = std::min(pos + kPiece, utf8.size());
+    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+    platform::AppendUtf8ToAnsiText(utf8.substr(pos, end - pos), ansi);
+    pos = end;
+    const size_t ready = pos == utf8.size() ? ansi.size() : ansi.size() / 3 * 3;
+    piece.clear();
+    base64.EncodeAppend(std::string_view(ansi).substr(0, ready), piece);
+    url.EncodeAppend(piece, encoded);
+    ansi.erase(0, ready);
+  }
+  return encoded;
 }

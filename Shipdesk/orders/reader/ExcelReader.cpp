@@ -105,15 +105,18 @@ int CExcelReader::GetFieldCount() {
   return m_nMode == 0 && m_bSheetLoaded ? static_cast<int>(m_workbook.columns) : 0;
 }
 
+std::string_view CExcelReader::GetRecordCell(int nIndex, int column) const {
+  if (m_nMode != 0 || !m_bSheetLoaded || nIndex < 0 || column < 0) return {};
+  // Record 0 is the row below the headings.
+  return m_workbook.Cell(static_cast<unsigned>(nIndex) + 1, static_cast<unsigned>(column)).value_or(std::string_view());
+}
+
 void CExcelReader::ReadExcelRowValue(int nIndex, CStringArray& values) {
   m_unconvertible.clear();
   values.push_back(std::to_string(nIndex + kRowLabelOffset));
   const int columns = GetFieldCount();
-  const unsigned sheetRow = static_cast<unsigned>(nIndex) + 1;  // record 0 = the row below the headings
   for (int column = 0; column < columns; ++column) {
-    const CString* cell = nIndex >= 0 ? m_workbook.Cell(sheetRow, static_cast<unsigned>(column)) : nullptr;
-    static const CString kBlank;
-    const CString& text = cell ? *cell : kBlank;
+    const CString text(GetRecordCell(nIndex, column));
     if (IsAscii(text)) {  // the same bytes in both code pages
       values.push_back(text);
       continue;

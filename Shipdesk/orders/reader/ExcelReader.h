@@ -17,6 +17,7 @@
 #include <tinyxml.h>
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "WorkbookHelper.h"
@@ -49,6 +50,10 @@ class CExcelReader {
   int GetRowCount();  // records of "Sheet1"; 0 in XML mode
   int GetFieldCount();
   void ReadExcelRowValue(int nIndex, CStringArray& values);
+  // The UTF-8 text of record nIndex's cell in `column` (0-based; the row
+  // label is no column) as the workbook holds it: the value ReadExcelRowValue
+  // gives before its conversion to code page 936. Empty outside the sheet.
+  std::string_view GetRecordCell(int nIndex, int column) const;
 
   // XML mode.
   void GetFieldName(CStringArray& names);

@@ -7,6 +7,5 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  const std::string wire = sheet::ReadWorkbookWithFreeXL(argv[1]);
-  return std::fwrite(wire.data(), 1, wire.size(), stdout) == wire.size() && std::fflush(stdout) == 0 ? 0 : 1;
+  return sheet::WriteWorkbookWithFreeXL(argv[1], stdout) && std::fflush(stdout) == 0 ? 0 : 1;
 }

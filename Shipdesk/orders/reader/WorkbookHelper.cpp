@@ -7,17 +7,46 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
+#include "platform/HugePages.h"
 
 extern char** environ;
 
 namespace sheet {
 namespace {
 
+constexpr size_t kPipeBytes = 1 << 20;
+constexpr char kTunables[] = "GLIBC_TUNABLES=";
+// FreeXL makes many small allocations for a sheet's strings and cells:
+// malloc backed by transparent huge pages, its heap grown 32 MiB at a time,
+// takes far fewer page faults and system calls (about half the helper's time
+// on a large sheet).
+constexpr char kHugePageMalloc[] = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432";
+
+// The client's environment for the helper, with the malloc settings added to
+// any tunables already set.
+std::vector<std::string> HelperEnvironment() {
+  std::vector<std::string> entries;
+  bool added = false;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string text = *entry;
+    if (text.starts_with(kTunables)) {
+      text += (text.size() > sizeof kTunables - 1 ? ":" : "") + std::string(kHugePageMalloc);
+      added = true;
+    }
+    entries.push_back(std::move(text));
+  }
+  if (!added) entries.push_back(kTunables + std::string(kHugePageMalloc));
+  return entries;
+}
 
 bool Get32(std::string_view& in, std::uint32_t& v) {
   if (in.size() < 4) return false;
@@ -39,14 +68,21 @@ std::string HelperPath() {
 bool RunHelper(const std::string& path, std::string& output) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  // A larger pipe lets the helper write on while the client copies (advice:
+  // a system that refuses keeps the default).
+  ::fcntl(pipeFds[0], F_SETPIPE_SZ, static_cast<int>(kPipeBytes));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   const std::string helper = HelperPath();
   char* argv[] = {const_cast<char*>(helper.c_str()), const_cast<char*>(path.c_str()), nullptr};
+  std::vector<std::string> environment = HelperEnvironment();
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[1]);
   if (spawned != 0) {
@@ -55,7 +91,13 @@ bool RunHelper(const std::string& path, std::string& output) {
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHelperSeconds);
   bool ok = true;
-  char buffer[65536];
+  // Read straight into the output, whose first guess is the workbook's size
+  // (the grid's texts rarely take more room than the file).
+  constexpr size_t kChunk = 256 << 10;
+  std::error_code error;
+  const auto fileSize = std::filesystem::file_size(path, error);
+  platform::ReserveLarge(output, std::min<size_t>(error ? 0 : fileSize, kMaxHelperOutput) + kChunk);
+  size_t used = 0;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd poller{pipeFds[0], POLLIN, 0};
@@ -63,19 +105,24 @@ bool RunHelper(const std::string& path, std::string& output) {
       ok = false;
       break;
     }
-    const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+    // One byte past the limit is enough to know the helper wrote too much.
+    // The output grows a chunk at a time and is read into up to its size.
+    const size_t limit = kMaxHelperOutput + 1 - used;
+    if (output.size() < used + std::min(kChunk, limit)) output.resize(used + std::min(kChunk, limit));
+    const ssize_t got = ::read(pipeFds[0], output.data() + used, std::min(output.size() - used, limit));
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       ok = false;
       break;
     }
-    if (output.size() + static_cast<size_t>(got) > kMaxHelperOutput) {
+    used += static_cast<size_t>(got);
+    if (used > kMaxHelperOutput) {
       ok = false;
       break;
     }
-    output.append(buffer, static_cast<size_t>(got));
   }
+  output.resize(used);
   ::close(pipeFds[0]);
   if (!ok) ::kill(pid, SIGKILL);
   int status = 0;
@@ -86,32 +133,36 @@ bool RunHelper(const std::string& path, std::string& output) {
 
 }  // namespace
 
-bool ParseWorkbookGrid(std::string_view wire, WorkbookGrid& grid) {
+bool ParseWorkbookGrid(std::string wire, WorkbookGrid& grid) {
   grid = WorkbookGrid();
+  std::string_view in = wire;
   std::uint32_t status = 0, rows = 0, columns = 0;
-  if (wire.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize)) return false;
-  wire.remove_prefix(kMagicSize);
-  if (!Get32(wire, status) || !Get32(wire, rows) || !Get32(wire, columns) || status > WorkbookGrid::kSheetRead) {
+  if (in.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize)) return false;
+  in.remove_prefix(kMagicSize);
+  if (!Get32(in, status) || !Get32(in, rows) || !Get32(in, columns) || status > WorkbookGrid::kSheetRead) {
     return false;
   }
   const unsigned long long cells = static_cast<unsigned long long>(rows) * columns;
-  // Every cell takes at least its 4-byte length.
-  if ((status != WorkbookGrid::kSheetRead && cells != 0) || cells > wire.size() / 4 ||
-      cells > static_cast<unsigned long long>(kMaxWorkbookCells)) {
+  // Every cell takes at least its 4-byte length; offsets fit 32 bits.
+  if ((status != WorkbookGrid::kSheetRead && cells != 0) || cells > in.size() / 4 ||
+      cells > static_cast<unsigned long long>(kMaxWorkbookCells) || wire.size() > UINT32_MAX) {
     return false;
   }
   WorkbookGrid parsed;
-  parsed.cells.reserve(static_cast<size_t>(cells));
-  for (unsigned long long i = 0; i < cells; ++i) {
+  parsed.cellStarts.reserve(static_cast<size_t>(cells));
+  platform::AdviseHugePages(parsed.cellStarts.data(), static_cast<size_t>(cells) * sizeof(std::uint32_t));
+  parsed.cellStarts.resize(static_cast<size_t>(cells));
+  for (size_t i = 0; i < cells; ++i) {
     std::uint32_t length = 0;
-    if (!Get32(wire, length) || length > wire.size()) return false;
-    parsed.cells.emplace_back(wire.substr(0, length));
-    wire.remove_prefix(length);
+    if (!Get32(in, length) || length > in.size()) return false;
+    parsed.cellStarts[i] = static_cast<std::uint32_t>(in.data() - wire.data());
+    in.remove_prefix(length);
   }
-  if (!wire.empty()) return false;
+  if (!in.empty()) return false;
   parsed.status = static_cast<WorkbookGrid::Status>(status);
   parsed.rows = rows;
   parsed.columns = columns;
+  parsed.wire = std::move(wire);
   grid = std::move(parsed);
   return true;
 }
@@ -119,7 +170,7 @@ bool ParseWorkbookGrid(std::string_view wire, WorkbookGrid& grid) {
 WorkbookGrid ReadWorkbookInHelper(const std::string& path) {
   WorkbookGrid grid;
   std::string output;
-  if (RunHelper(path, output)) ParseWorkbookGrid(output, grid);
+  if (RunHelper(path, output)) ParseWorkbookGrid(std::move(output), grid);
   return grid;
 }
 
