@@ -133,6 +133,10 @@ TEST_F(OrderJson, ProviderModeTextIsTheWriterTextConvertedToUtf8) {
   for (int sheetRow : {4, 10, 12, 18}) {
     EXPECT_NE(log.find("sheet row " + std::to_string(sheetRow) + ", column "), std::string::npos) << sheetRow;
   }
+  // Each under its own sheet column and name: the Thai letter is in column D.
+  EXPECT_NE(log.find("sheet row 10, column 4 \"备注\": code page 936 cannot hold the text \"?\""), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("sheet row 4, column 7 \"?列\""), std::string::npos) << log;
   size_t errors = 0;
   for (size_t at = log.find("[ER]"); at != std::string::npos; at = log.find("[ER]", at + 1)) ++errors;
   EXPECT_EQ(errors, 4u) << log;

@@ -57,7 +57,10 @@ void LogUnconvertible(CLogger& log, const CExcelReader& reader, int sheetRow, co
                       const CStringArray& names, int firstValue) {
   for (int position : reader.GetUnconvertibleValues()) {
     const int at = firstValue + position;
-    const size_t nameAt = static_cast<size_t>(reader.GetMode() == 0 ? position - 1 : position);
+    // Names and values line up; provider rows start with their row label, so
+    // there a value's position is already its 1-based sheet column.
+    const int column = reader.GetMode() == 0 ? position : position + 1;
+    const size_t nameAt = static_cast<size_t>(position);
     CString name = nameAt < names.size() ? names[nameAt] : CString();
     CString value = at < static_cast<int>(values.size()) ? values[static_cast<size_t>(at)] : CString();
     if (reader.GetMode() == 1) {  // XML values are UTF-8; the log holds code page 936
@@ -65,7 +68,7 @@ void LogUnconvertible(CLogger& log, const CExcelReader& reader, int sheetRow, co
       Utf8ToAnsi(value);
     }
     log.LogLevel(kErrorLevel, "sheet row %d, column %d \"%s\": code page 936 cannot hold the text \"%s\"", sheetRow,
-                 position + 1, name.c_str(), value.c_str());
+                 column, name.c_str(), value.c_str());
   }
 }
 
