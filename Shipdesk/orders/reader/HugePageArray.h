@@ -5,13 +5,13 @@
 // capacity is fixed when reserved; pages never written are never faulted
 // in, so a generous upper bound costs nothing. Elements start unset.
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <type_traits>
+
+#include "platform/HugePages.h"
 
 template <class T>
 class HugePageArray {
@@ -24,7 +24,7 @@ class HugePageArray {
     const bool huge = bytes >= kHugePage;
     const std::size_t rounded = huge ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
     m_data.reset(static_cast<T*>(huge ? std::aligned_alloc(kHugePage, rounded) : std::malloc(rounded)));
-    if (huge && m_data) ::madvise(m_data.get(), rounded, MADV_HUGEPAGE);  // a hint: without it, small pages
+    if (huge && m_data) platform::AdviseHugePages(m_data.get(), rounded);
     m_capacity = m_data ? count : 0;
     m_size = 0;
     return m_data != nullptr;
