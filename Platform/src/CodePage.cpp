@@ -367,18 +367,22 @@ size_t AsciiRun(std::string_view text) {
   return n;
 }
 
+// Copies the run of ASCII bytes at `pos` of `in` to `out` (for when ASCII is
+// the same bytes in both code pages); true when the run ends the text.
+bool CopyAsciiRun(std::string_view in, size_t& pos, std::string& out) {
+  const size_t run = AsciiRun(in.substr(pos));
+  out.append(in.data() + pos, run);
+  pos += run;
+  return pos == in.size();
+}
+
 // Appends the 936 form of well-formed UTF-8; false (with `ansi` partly
 // written) at the first malformed sequence.
 bool AppendWellFormedUtf8ToAnsi(std::string_view utf8, std::string& ansi) {
   const bool asciiSame = AsciiSame();
   size_t pos = 0;
   while (pos < utf8.size()) {
-    if (asciiSame) {
-      const size_t run = AsciiRun(utf8.substr(pos));
-      ansi.append(utf8.data() + pos, run);
-      pos += run;
-      if (pos == utf8.size()) break;
-    }
+    if (asciiSame && CopyAsciiRun(utf8, pos, ansi)) break;
     const size_t at = pos;
     const char32_t cp = DecodeUtf8(utf8, pos);
     const std::string_view character = utf8.substr(at, pos - at);
@@ -418,12 +422,7 @@ void AppendAnsiToUtf8Text(std::string_view ansi, std::string& text) {
   const bool asciiSame = AsciiSame();
   size_t pos = 0;
   while (pos < ansi.size()) {
-    if (asciiSame) {
-      const size_t run = AsciiRun(ansi.substr(pos));
-      text.append(ansi.data() + pos, run);
-      pos += run;
-      if (pos == ansi.size()) break;
-    }
+    if (asciiSame && CopyAsciiRun(ansi, pos, text)) break;
     const auto byte = static_cast<unsigned char>(ansi[pos]);
     Entry entry = DecodedEntry(g_decodedByte[byte], ansi.data() + pos, 1);
     size_t used = 1;

@@ -3,13 +3,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QString>
 
-#include <cstdio>
-
 #include "Drawings.h"
+#include "PictureWriterMain.h"
 #include "WaitAnimation.h"
 
 namespace {
@@ -24,22 +22,14 @@ bool WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-    return 2;
-  }
-  // Text needs a GUI application, not a screen.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  if (!out.mkpath(QStringLiteral("bitmaps")) || !out.mkpath(QStringLiteral("icons"))) return 1;
-  if (!out.mkpath(QStringLiteral("gifs"))) return 1;
-
-  bool written = DrawLoginBanner().save(out.filePath(QStringLiteral("bitmaps/334.png")));
-  written &= DrawUnlockPicture().save(out.filePath(QStringLiteral("bitmaps/344.png")));
-  written &= DrawDarkLoginBanner().save(out.filePath(QStringLiteral("bitmaps/359.png")));
-  for (const int size : {16, 32, 48, 256})
-    written &= DrawProgramIcon(size).save(out.filePath(QStringLiteral("icons/128-%1.png").arg(size)));
-  written &= WriteFile(out.filePath(QStringLiteral("gifs/355.gif")), DrawWaitAnimation());
-  return written ? 0 : 1;
+  const QStringList folders = {QStringLiteral("bitmaps"), QStringLiteral("icons"), QStringLiteral("gifs")};
+  return RunPictureWriter(argc, argv, folders, [](const QDir& out) {
+    bool written = DrawLoginBanner().save(out.filePath(QStringLiteral("bitmaps/334.png")));
+    written &= DrawUnlockPicture().save(out.filePath(QStringLiteral("bitmaps/344.png")));
+    written &= DrawDarkLoginBanner().save(out.filePath(QStringLiteral("bitmaps/359.png")));
+    for (const int size : {16, 32, 48, 256})
+      written &= DrawProgramIcon(size).save(out.filePath(QStringLiteral("icons/128-%1.png").arg(size)));
+    written &= WriteFile(out.filePath(QStringLiteral("gifs/355.gif")), DrawWaitAnimation());
+    return written;
+  });
 }
