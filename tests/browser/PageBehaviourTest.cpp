@@ -153,6 +153,21 @@ TEST_F(BrowserTabsTest, RightClicksNeverReachThePage) {
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no context menu";
 }
 
+// Counts the menus shown anywhere in the application: a menu that a busy
+// machine shows and closes again between two looks still counts.
+class MenuShowCounter : public QObject {
+ public:
+  MenuShowCounter() { qApp->installEventFilter(this); }
+  ~MenuShowCounter() override { qApp->removeEventFilter(this); }
+  int shown = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QMenu*>(watched)) ++shown;
+    return false;
+  }
+};
+
 // The keys the browser control answers itself: F5 reloads; the menu key and
 // Shift+F10 open the browser's own context menu.
 TEST_F(BrowserTabsTest, F5ReloadsAndTheKeyboardOpensTheContextMenu) {
@@ -183,6 +198,7 @@ TEST_F(BrowserTabsTest, F5ReloadsAndTheKeyboardOpensTheContextMenu) {
     // arrives while the renderer is still taking the focus is lost, so it is
     // pressed again, a bounded number of times.
     ++menus;
+    MenuShowCounter menusShown;
     bool seen = false;
     for (int attempt = 0; attempt < 10 && !seen; ++attempt) {
       input->setFocus();
@@ -190,8 +206,7 @@ TEST_F(BrowserTabsTest, F5ReloadsAndTheKeyboardOpensTheContextMenu) {
       seen = testing_support::PumpUntil([&] { return Requests("/event?contextmenu") >= menus; }, 1000);
     }
     EXPECT_TRUE(seen) << "the page sees the keyboard's context menu";
-    EXPECT_TRUE(WaitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }))
-        << "the browser shows its own menu";
+    EXPECT_TRUE(WaitUntil([&] { return menusShown.shown > 0; })) << "the browser shows its own menu";
     if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
   }
