@@ -2,6 +2,8 @@
 // work; this only makes the Qt application it runs in.
 #include <QApplication>
 
+#include <cstdlib>
+
 #include "DemoRun.h"
 #include "FVGroupApp.h"
 
@@ -22,6 +24,11 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 #endif
 
 int main(int argc, char** argv) {
+  // libcurl brings GnuTLS along for its RTMP support, which this program never
+  // uses, and GnuTLS sets itself up as it loads (random generator, PKCS #11
+  // modules): about 0.6 MiB for nothing. Its users here, librtmp and libcups,
+  // start it themselves when they need it. Set while the process is one thread.
+  ::setenv("GNUTLS_NO_IMPLICIT_INIT", "1", 0);
   // Qt WebEngine shares one GL context between its views.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);

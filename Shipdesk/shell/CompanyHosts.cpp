@@ -1,6 +1,5 @@
 #include "CompanyHosts.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 #include "OptionCtrl.h"
@@ -28,9 +27,16 @@ QStringList CompanyHosts() {
         o.GetUpdateClientUrl(), o.GetAccountLoginUrl(), o.GetUserOsUpdatetUrl(), o.GetMenuUrl(),
         o.GetMailLabelPdfUrl(), o.GetMailImportUrl(), o.GetFvHomeUrl(), o.GetSessionMsgUrl(), o.GetLoginTypeUrl()})
     AddUrlHost(hosts, address);
+  // Listed hosts are separated by commas, semicolons or white space. A plain
+  // scan: the page bridge asks on every navigation, and a regular expression
+  // would bring the pattern compiler into the process for one split.
   const QString listed = QString::fromStdString(CProvisioning::Get().Value("TrustedHosts", ""));
-  for (const QString& host : listed.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts))
-    AddHost(hosts, host);
+  qsizetype start = 0;
+  for (qsizetype at = 0; at <= listed.size(); ++at) {
+    if (at < listed.size() && listed[at] != u',' && listed[at] != u';' && !listed[at].isSpace()) continue;
+    AddHost(hosts, listed.mid(start, at - start));
+    start = at + 1;
+  }
   return hosts;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/gui/DialogUnits.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
@@ -9,10 +10,19 @@
 
 namespace platform::gui {
 
+QStringList DialogFontFamilies() {
+  return {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Sans Serif")};
+}
+
+void UseDialogFacesEverywhere() {
+  QFont font = QApplication::font();
+  font.setFamilies(DialogFontFamilies());
+  QApplication::setFont(font);
+}
+
 QFont DialogFont(int pointSize) {
   QFont font;
-  font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("Sans Serif")});
+  font.setFamilies(DialogFontFamilies());
   // Windows picks the cell height from the points at the screen's dpi
   // (lfHeight = -MulDiv(points, dpi, 72)); the pixel size keeps that exact.
   const QScreen* screen = QGuiApplication::primaryScreen();

@@ -31,6 +31,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/NamedMutex.h"
 #include "platform/WindowsPath.h"
+#include "platform/gui/DialogUnits.h"
 #include "platform/gui/LastInput.h"
 #include "platform/gui/MainWnd.h"
 #include "platform/gui/MessageBox.h"
@@ -112,6 +113,7 @@ int CFVGroupApp::Run() {
 
 BOOL CFVGroupApp::InitInstance() {
   platform::gui::AllowWorkers();
+  platform::gui::UseDialogFacesEverywhere();
   // Every box from the first one on carries the title and Chinese buttons.
   platform::gui::InstallChineseTranslations();
   platform::gui::SetApplicationTitle(LoadStringResource(AFX_IDS_APP_TITLE));

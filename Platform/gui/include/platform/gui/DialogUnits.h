@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QRect>
+#include <QStringList>
 
 namespace platform::gui {
 
@@ -18,6 +19,14 @@ struct DialogBaseUnits {
 // a sans-serif face that holds the Chinese texts. At 8 points on a 96 dpi
 // screen it gives the 6 x 13 base units the shell dialog font gives on Windows.
 QFont DialogFont(int pointSize = 8);
+
+// The faces DialogFont asks for, first choice first.
+QStringList DialogFontFamilies();
+
+// Gives the application's font the dialogs' faces, at its own size: Windows
+// draws every window's text in the shell dialog face, and one font then
+// serves the whole program.
+void UseDialogFacesEverywhere();
 
 // As GdiGetCharDimensions: cx is the width of "A".."Z" "a".."z" / 26, halved
 // with rounding; cy the font's height.
