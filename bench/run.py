@@ -92,9 +92,11 @@ def work_items(bin_dir, scratch, simulator):
          lambda: os.chdir(client_folder),
          Interval(demo, "shipdesk-demo: login-ok", "shipdesk-demo: home-loaded"),
          "minimal QWebEngineView", Interval(web_peer, None, "loaded")),
-        ("start-up: process start to the login dialog shown", lambda: os.chdir(client_folder),
-         client + ["SHIPDESK_DEMO_QUIT=login-shown", os.path.join(bin_dir, "Shipdesk")],
-         "minimal Qt dialog", ["env", "QT_QPA_PLATFORM=offscreen", os.path.join(bin_dir, "minimal_dialog")]),
+        ("start-up: process start to the login dialog painted", lambda: os.chdir(client_folder),
+         Interval(client + ["SHIPDESK_DEMO_EVENTS=1", "SHIPDESK_DEMO_QUIT=login-shown", os.path.join(bin_dir, "Shipdesk")],
+                  None, "shipdesk-demo: login-shown"),
+         "minimal Qt dialog",
+         Interval(["env", "QT_QPA_PLATFORM=offscreen", os.path.join(bin_dir, "minimal_dialog")], None, "shown")),
         ("MD5 of a 100 MiB file", random_file,
          [os.path.join(bin_dir, "md5_file_bench"), data],
          "md5sum", ["md5sum", data]),
@@ -201,7 +203,7 @@ def main():
             if args.only and not any(word in name for word in args.only):
                 continue
             peer_program = peer.command[0] if isinstance(peer, Interval) else peer[0]
-            memory_row = not name.startswith("label job")
+            memory_row = name.startswith("sign-in")
             if shutil.which(peer_program) is None and not os.path.exists(peer_program):
                 rows.append((name, None, None, None, f"{peer_name} (missing)"))
                 continue

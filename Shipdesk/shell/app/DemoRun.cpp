@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "FVGroupApp.h"
 #include "FVGroupView.h"
@@ -51,6 +54,27 @@ void SaveShot(QWidget* window, const char* name) {
   QDir().mkpath(QString::fromStdString(folder));
   window->grab().save(QString::fromStdString(folder + "/" + name));
 }
+
+// Runs `then` once, in the event loop's next turn after the window's next
+// paint; asks for that paint, so an already painted window paints again.
+class PaintWatch : public QObject {
+ public:
+  PaintWatch(QWidget* window, std::function<void()> then) : QObject(window), m_then(std::move(then)) {
+    window->installEventFilter(this);
+    window->update();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && m_then) QTimer::singleShot(0, std::exchange(m_then, {}));
+    return false;
+  }
+
+ private:
+  std::function<void()> m_then;
+};
+
+void AfterNextPaint(QWidget* window, std::function<void()> then) { new PaintWatch(window, std::move(then)); }
 
 // Waits for the first tab's home page, then reports, saves and quits as asked.
 void WatchHomePage(CFVGroupApp& app) {
@@ -109,12 +133,14 @@ void InstallDemoHooks(CFVGroupApp& app) {
                         !Env("SHIPDESK_DEMO_QUIT").empty();
   if (account.empty() && !watching) return;
   app.SetLoginDialogHook([account](CLoginDlg& dialog) {
-    Event("login-shown");
-    if (Env("SHIPDESK_DEMO_QUIT") == "login-shown") {
-      // Start-up measured as a whole process: gone once the dialog is up.
-      QTimer::singleShot(0, [] { std::_Exit(0); });
-      return;
-    }
+    // Shown means painted: what the user sees, not only a window asked for.
+    const bool quit = Env("SHIPDESK_DEMO_QUIT") == "login-shown";
+    AfterNextPaint(&dialog, [quit] {
+      Event("login-shown");
+      // Start-up is measured to this line; nothing after it is wanted.
+      if (quit) std::_Exit(0);
+    });
+    if (quit) return;
     QObject::connect(&dialog, &QDialog::accepted, [] { Event("login-ok"); });
     // Let the dialog paint before it is saved and answered.
     QTimer::singleShot(kPaintSettleMs / 3, &dialog, [&dialog, account] {

@@ -7,11 +7,13 @@
 //   SHIPDESK_DEMO_SHOTS=<folder>        saves login.png and main.png (the
 //                                       main window with its home page) there
 //   SHIPDESK_DEMO_EVENTS=1              prints "shipdesk-demo: <event>" lines
-//                                       (login-shown, login-ok, home-loaded
+//                                       (login-shown once the login dialog
+//                                       has painted, login-ok, home-loaded
 //                                       with the resident memory in KiB)
 //   SHIPDESK_DEMO_QUIT=1                exits once the home page has loaded
 //                                       (and been saved); =login-shown exits
-//                                       at once when the login dialog shows
+//                                       at once when the login dialog has
+//                                       painted
 //   SHIPDESK_DEMO_BOXES=<file>          message boxes are not shown: their
 //                                       texts (UTF-8) go to the file, one a
 //                                       line, and each is answered OK/Yes
