@@ -3,20 +3,21 @@
 #include <QFile>
 #include <QIconEngine>
 #include <QImageReader>
+#include <QResource>
 #include <QString>
 #include <QStringList>
 
 #include <cmath>
 
+#include "ScreenPixels.h"
 #include "StringTable.h"
 #include "platform/CodePage.h"
 
 namespace {
 
-// Our resources are all PNG, which Qt reads itself. Named, and with format
-// detection off, the reader goes straight to that reader; otherwise Qt first
-// loads every image-format plugin to ask whether one wants the file, which
-// costs the login dialog a good part of its start.
+// Icons are PNG, which Qt reads itself. Named, and with format detection
+// off, the reader goes straight to that reader; otherwise Qt first loads
+// every image-format plugin to ask whether one wants the file.
 QPixmap ReadPng(const QString& file) {
   QImageReader reader(file, "png");
   reader.setAutoDetectImageFormat(false);
@@ -75,7 +76,11 @@ class PngFilesIconEngine : public QIconEngine {
 
 }  // namespace
 
-QPixmap LoadBitmap(int id) { return ReadPng(QStringLiteral(":/bitmaps/%1.png").arg(id)); }
+QPixmap LoadBitmap(int id) {
+  const QResource resource(QStringLiteral(":/bitmaps/%1.pixels").arg(id));
+  if (!resource.isValid()) return {};
+  return QPixmap::fromImage(FromScreenPixels(resource.uncompressedData()));
+}
 
 QIcon LoadIcon(int id) {
   QStringList files;

@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstring>
+
 #include "Resources.h"
+#include "ScreenPixels.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -43,12 +46,13 @@ TEST(Resources, TheProgramIconComesInTheUsualSizes) {
   EXPECT_TRUE(LoadIcon(1).isNull());
 }
 
-// The program reads its PNGs without Qt's format detection: the pictures are
-// the ones Qt's general reading gives.
+// Bitmaps come in as screen pixels and icons as PNG read without Qt's format
+// detection: the pictures are the ones Qt's general reading of the
+// generator's PNG files gives.
 TEST(Resources, PicturesAreWhatQtsOwnReadingGives) {
   const auto argb = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
   for (const int id : {IDB_LOGIN_BANNER, IDB_LOGIN_BANNER_DARK, IDB_UNLOCK}) {
-    const QImage expected(QStringLiteral(":/bitmaps/%1.png").arg(id));
+    const QImage expected(QStringLiteral(SHIPDESK_IMAGES_DIR "/bitmaps/%1.png").arg(id));
     ASSERT_FALSE(expected.isNull()) << id;
     EXPECT_EQ(argb(LoadBitmap(id).toImage()), argb(expected)) << id;
   }
@@ -93,6 +97,46 @@ TEST(Resources, TheProgramIconAnswersAsAnIconOfItsPictures) {
       EXPECT_EQ(drawn, expected);
     }
   }
+}
+
+// The screen-pixel form takes the 4-byte formats and gives them back as they
+// were; anything that is not exactly such a bitmap reads as nothing.
+TEST(ScreenPixels, GivesBackWhatItTookAndNothingForOtherBytes) {
+  for (const QImage::Format format :
+       {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied}) {
+    QImage image(3, 2, format);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) image.setPixelColor(x, y, QColor(40 * x, 100 * y, 7, 128 + 60 * y));
+    const QImage back = FromScreenPixels(ToScreenPixels(image));
+    EXPECT_EQ(back.format(), format);
+    EXPECT_EQ(back, image) << format;
+  }
+  EXPECT_TRUE(ToScreenPixels(QImage(2, 2, QImage::Format_RGB888)).isEmpty());
+  EXPECT_TRUE(ToScreenPixels(QImage()).isEmpty());
+
+  const QByteArray good = ToScreenPixels(QImage(3, 2, QImage::Format_RGB32));
+  const auto withNumber = [&good](int index, quint32 value) {
+    QByteArray bytes = good;
+    std::memcpy(bytes.data() + 4 * index, &value, sizeof value);
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } bad[] = {
+      {"empty", QByteArray()},
+      {"header cut", good.left(15)},
+      {"last pixel cut", good.chopped(1)},
+      {"a byte too many", good + 'x'},
+      {"another mark", QByteArray(good).replace(0, 4, "PNG\x89")},
+      {"no width", withNumber(1, 0)},
+      {"no height", withNumber(2, 0)},
+      {"width beyond the rows", withNumber(1, 4)},
+      {"huge sides", withNumber(1, 0x40000000)},
+      {"3-byte format", withNumber(3, QImage::Format_RGB888)},
+      {"no format", withNumber(3, 0)},
+  };
+  for (const auto& c : bad) EXPECT_TRUE(FromScreenPixels(c.bytes).isNull()) << c.what;
 }
 
 TEST(Resources, TheProductTitleIsACodePage936Text) {
