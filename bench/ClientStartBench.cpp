@@ -1,6 +1,6 @@
 // The client program against the service simulator, one fresh start per
 // iteration, signed in by the program's demo hook:
-//   BM_StartToLoginDialog   process start -> login dialog shown
+//   BM_StartToLoginDialog   process start -> login dialog shown (painted)
 //   BM_LoginToHomePage      login OK -> home page loaded in the first tab
 // and, as a counter of the second, the resident memory of the signed-in
 // client with one tab (KiB, from the program's own /proc/self/status).
