@@ -142,20 +142,40 @@ def label_items(bin_dir, scratch, simulator):
     ]
 
 
-def process_tree_pss_kib(pid):
-    """Proportional set size of a process and all its descendants, in KiB."""
-    total, pending = 0, [pid]
+def process_tree(pid):
+    """A process and all its descendants, parents first."""
+    tree, pending = [], [pid]
     while pending:
         current = pending.pop()
+        tree.append(current)
         try:
-            with open(f"/proc/{current}/smaps_rollup") as rollup:
-                total += next(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
             for task in os.listdir(f"/proc/{current}/task"):
                 with open(f"/proc/{current}/task/{task}/children") as children:
                     pending += [int(child) for child in children.read().split()]
+        except OSError:
+            continue
+    return tree
+
+
+def process_tree_pss_kib(tree):
+    """Proportional set size of these processes, in KiB."""
+    total = 0
+    for current in tree:
+        try:
+            with open(f"/proc/{current}/smaps_rollup") as rollup:
+                total += next(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
         except (OSError, StopIteration):
             continue
     return total
+
+
+def wait_gone(pids, limit_seconds=10):
+    """Waits (bounded) until these processes have ended: a web engine's helper
+    processes outlive their program for a moment, and must not run into the
+    next measurement."""
+    deadline = time.monotonic() + limit_seconds
+    while time.monotonic() < deadline and any(os.path.exists(f"/proc/{pid}") for pid in pids):
+        time.sleep(0.02)
 
 
 class Interval:
@@ -169,14 +189,16 @@ class Interval:
     def run(self):
         began = time.perf_counter()
         process = subprocess.Popen(self.command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        start_at, result = (began if self.start is None else None), None
+        start_at, result, tree = (began if self.start is None else None), None, []
         for line in process.stdout:
             now = time.perf_counter()
             if self.start is not None and start_at is None and line.startswith(self.start):
                 start_at = now
             elif start_at is not None and line.startswith(self.end):
-                result = (now - start_at, process_tree_pss_kib(process.pid))
+                tree = process_tree(process.pid)
+                result = (now - start_at, process_tree_pss_kib(tree))
         process.wait(timeout=120)
+        wait_gone(tree[1:])
         if result is None:
             raise RuntimeError(f"{self.command[-1]}: no '{self.end}' line")
         return result
