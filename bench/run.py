@@ -25,6 +25,10 @@ import urllib.parse
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Memory is taken this long after the page has loaded, in both programs (both
+# stay 1.5 s): at the load itself the web engine is still handing over the
+# page's first frame, at a moment that differs from run to run.
+SETTLE_SECONDS = 1.0
 
 
 class Simulator:
@@ -90,8 +94,8 @@ def work_items(bin_dir, scratch, simulator):
     return [
         ("sign-in: login OK to the home page loaded (client) / start to page loaded (peer)",
          lambda: os.chdir(client_folder),
-         Interval(demo, "shipdesk-demo: login-ok", "shipdesk-demo: home-loaded"),
-         "minimal QWebEngineView", Interval(web_peer, None, "loaded")),
+         Interval(demo, "shipdesk-demo: login-ok", "shipdesk-demo: home-loaded", memory_after=SETTLE_SECONDS),
+         "minimal QWebEngineView", Interval(web_peer, None, "loaded", memory_after=SETTLE_SECONDS)),
         ("start-up: process start to the login dialog painted", lambda: os.chdir(client_folder),
          Interval(client + ["SHIPDESK_DEMO_EVENTS=1", "SHIPDESK_DEMO_QUIT=login-shown", os.path.join(bin_dir, "Shipdesk")],
                   None, "shipdesk-demo: login-shown"),
@@ -180,11 +184,13 @@ def wait_gone(pids, limit_seconds=10):
 
 class Interval:
     """An item timed inside a run: from the line that starts with `start` (None:
-    the process start) to the line that starts with `end`, where the memory of
-    the whole process tree is also taken. The process then ends by itself."""
+    the process start) to the line that starts with `end`. With `memory_after`
+    the memory of the whole process tree is also taken, that many seconds after
+    the `end` line (the program must still run then). The process then ends by
+    itself."""
 
-    def __init__(self, command, start, end):
-        self.command, self.start, self.end = command, start, end
+    def __init__(self, command, start, end, memory_after=None):
+        self.command, self.start, self.end, self.memory_after = command, start, end, memory_after
 
     def run(self):
         began = time.perf_counter()
@@ -194,9 +200,14 @@ class Interval:
             now = time.perf_counter()
             if self.start is not None and start_at is None and line.startswith(self.start):
                 start_at = now
-            elif start_at is not None and line.startswith(self.end):
-                tree = process_tree(process.pid)
-                result = (now - start_at, process_tree_pss_kib(tree))
+            elif start_at is not None and result is None and line.startswith(self.end):
+                tree, pss = process_tree(process.pid), None
+                if self.memory_after is not None:
+                    time.sleep(max(0.0, now + self.memory_after - time.perf_counter()))
+                    settled = process_tree(process.pid)
+                    pss = process_tree_pss_kib(settled)
+                    tree += [pid for pid in settled if pid not in tree]
+                result = (now - start_at, pss)
         process.wait(timeout=120)
         wait_gone(tree[1:])
         if result is None:
@@ -225,7 +236,6 @@ def main():
             if args.only and not any(word in name for word in args.only):
                 continue
             peer_program = peer.command[0] if isinstance(peer, Interval) else peer[0]
-            memory_row = name.startswith("sign-in")
             if shutil.which(peer_program) is None and not os.path.exists(peer_program):
                 rows.append((name, None, None, None, f"{peer_name} (missing)"))
                 continue
@@ -238,12 +248,12 @@ def main():
                 (seconds_a, pss_a), (seconds_b, pss_b) = measure(ours), measure(peer)
                 a.append(seconds_a)
                 b.append(seconds_b)
-                if pss_a and memory_row:
+                if pss_a is not None:
                     memory.append((pss_a, pss_b))
             ratios = [x / y for x, y in zip(a, b)]
             rows.append((name, a, b, ratios, peer_name))
             if memory:
-                rows.append(("memory at that moment: PSS of all processes, MiB",
+                rows.append((f"memory {SETTLE_SECONDS:g} s after the page loaded: PSS of all processes, MiB",
                              [m[0] / 1024 for m in memory], [m[1] / 1024 for m in memory],
                              [m[0] / m[1] for m in memory], peer_name))
         print(f"machine: {platform.node()}, {os.cpu_count()} cores, {platform.platform()}; {args.runs} runs each")

@@ -77,24 +77,61 @@ class PaintWatch : public QObject {
 void AfterNextPaint(QWidget* window, std::function<void()> then) { new PaintWatch(window, std::move(then)); }
 
 // Waits for the first tab's home page, then reports, saves and quits as asked.
-void WatchHomePage(CFVGroupApp& app) {
-  auto* poll = new QTimer(QCoreApplication::instance());  // goes with the application if never stopped
-  poll->setInterval(kPollMs);
-  QObject::connect(poll, &QTimer::timeout, poll, [&app, poll] {
-    CMainFrame* frame = app.GetMainFrame();
+// Once the tab exists its page is watched, so the report comes in the event
+// loop's next turn after the load ends (as a program connected to the page
+// itself sees it), not at the next poll.
+class HomePageWatch : public QObject {
+ public:
+  explicit HomePageWatch(CFVGroupApp& app) : QObject(QCoreApplication::instance()), m_app(app) {
+    m_poll.setInterval(kPollMs);
+    QObject::connect(&m_poll, &QTimer::timeout, this, [this] { Poll(); });
+    m_loaded.setSingleShot(true);
+    m_loaded.setInterval(0);
+    QObject::connect(&m_loaded, &QTimer::timeout, this, [this] { Check(); });
+    m_poll.start();
+  }
+
+ private:
+  void Poll() {
+    if (Check() || m_watching) return;
+    CMainFrame* frame = m_app.GetMainFrame();
     CFVGroupView* view = frame ? frame->GetActiveView() : nullptr;
-    if (!view || !view->GetHtmlDocument2() || view->GetReadyState() != READYSTATE_COMPLETE) return;
-    poll->stop();
-    poll->deleteLater();
+    if (!view) return;
+    // The engine's types stay out of this program's link (the web module
+    // brings them), so the tab's browser widget is found by class name and
+    // its signal named, not taken by address.
+    for (QWidget* child : view->findChildren<QWidget*>()) {
+      if (child->inherits("QWebEngineView")) {
+        m_watching = QObject::connect(child, SIGNAL(loadFinished(bool)), &m_loaded, SLOT(start()));
+        break;
+      }
+    }
+    if (m_watching) m_poll.stop();
+  }
+
+  bool Check() {
+    CMainFrame* frame = m_app.GetMainFrame();
+    CFVGroupView* view = frame ? frame->GetActiveView() : nullptr;
+    if (m_done || !view || !view->GetHtmlDocument2() || view->GetReadyState() != READYSTATE_COMPLETE) return m_done;
+    m_done = true;
+    m_poll.stop();
     Event("home-loaded rss-kib=" + std::to_string(ResidentKiB()));
-    QTimer::singleShot(kPaintSettleMs, [&app] {
+    QTimer::singleShot(kPaintSettleMs, [&app = m_app] {
       CMainFrame* shown = app.GetMainFrame();
       SaveShot(shown, "main.png");
       if (!Env("SHIPDESK_DEMO_QUIT").empty() && shown) shown->OnCommand(ID_APP_QUIT);
     });
-  });
-  poll->start();
-}
+    return true;
+  }
+
+  CFVGroupApp& m_app;
+  QTimer m_poll;
+  QTimer m_loaded;  // started by the page's load end
+  bool m_watching = false;
+  bool m_done = false;
+};
+
+void WatchHomePage(CFVGroupApp& app) { new HomePageWatch(app); }  // goes with the application
 
 }  // namespace
 
