@@ -306,9 +306,13 @@ Entry EncodeCharacter(std::string_view utf8) {
   size_t written = 0;
   int error = 0;
   if (Utf8ToAnsiEncoder().ConvertOnce(utf8.data(), utf8.size(), out, sizeof out, written, error) != utf8.size() ||
-      written == 0 || written > kMaxEntryBytes) {
+      error != 0 || written > kMaxEntryBytes) {
     return MakeEntry(kLacking, nullptr, 0);
   }
+  // Taken without a byte written: iconv drops Unicode's language tag
+  // characters (U+E0000 to U+E007F), as Unicode advises where language
+  // does not matter, and so does the way through UTF-16.
+  if (written == 0) return MakeEntry(kChar, nullptr, 0);
   Entry entry = MakeEntry(kChar, out, written);
   char back[16];
   size_t backWritten = 0;

@@ -102,10 +102,14 @@ TEST(CodePage, NarrowConversionsAgreeWithTheWayThroughUtf16) {
   }
   const std::vector<std::string> utf8Texts = {
       everyBmpCharacter, "\xEF\xBB\xBF" "bom first", "x\xF0\x9F\x98\x80y", "\xEF\xBF\xBD", "a\x80z",
-      "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "\xE4\xB8", "\xE4\xB8\xAD\xFF\xE4\xB8\xAD", ""};
+      "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "\xE4\xB8", "\xE4\xB8\xAD\xFF\xE4\xB8\xAD", "",
+      // a flag of emoji: a black flag and language tags, which both ways drop
+      "\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xBF!", std::string("\0\xF3\xA0\x80\x80", 5)};
   for (const std::string& text : utf8Texts) {
     EXPECT_EQ(Utf8ToAnsiText(text), Utf16ToAnsi(Utf8ToUtf16(text))) << text.size() << " bytes";
   }
+  EXPECT_EQ(Utf8ToAnsiText("a\xF3\xA0\x81\xA7\xF3\xA0\x81\xBF" "b"), "ab");
+  EXPECT_FALSE(platform::Utf8SurvivesAnsi("a\xF3\xA0\x81\xA7" "b"));
   std::string everyPair;
   for (int lead = 0x80; lead < 0x100; ++lead) {
     for (int trail = 0; trail < 0x100; ++trail) {
