@@ -53,7 +53,8 @@ struct Malformed {
 class Utf8ToAnsiMalformed : public ::testing::TestWithParam<Malformed> {};
 
 // Bytes that do not decode and characters code page 936 lacks both end as the
-// default character; nothing is dropped silently and nothing crashes.
+// default character; nothing crashes, and nothing but Unicode's language tags
+// (see NarrowConversionsAgreeWithTheWayThroughUtf16) is dropped.
 TEST_P(Utf8ToAnsiMalformed, UsesTheDefaultCharacter) {
   EXPECT_EQ(Utf8ToAnsiText(GetParam().input), GetParam().expected);
 }

@@ -3,7 +3,8 @@
 // UTF-8 / UTF-16. They follow the Windows conversion calls made without flags:
 // any input is accepted, bytes that do not decode become U+FFFD (from UTF-8) or
 // "?" (from code page 936), and characters that code page 936 lacks become its
-// default character "?".
+// default character "?". Unicode's language tags (U+E0000 to U+E007F) are
+// dropped, as iconv drops them.
 
 #include <string>
 #include <string_view>

@@ -92,10 +92,14 @@ class HomePageWatch : public QObject {
   }
 
  private:
+  CFVGroupView* ActiveView() const {
+    CMainFrame* frame = m_app.GetMainFrame();
+    return frame ? frame->GetActiveView() : nullptr;
+  }
+
   void Poll() {
     if (Check() || m_watching) return;
-    CMainFrame* frame = m_app.GetMainFrame();
-    CFVGroupView* view = frame ? frame->GetActiveView() : nullptr;
+    CFVGroupView* view = ActiveView();
     if (!view) return;
     // The engine's types stay out of this program's link (the web module
     // brings them), so the tab's browser widget is found by class name and
@@ -110,8 +114,7 @@ class HomePageWatch : public QObject {
   }
 
   bool Check() {
-    CMainFrame* frame = m_app.GetMainFrame();
-    CFVGroupView* view = frame ? frame->GetActiveView() : nullptr;
+    CFVGroupView* view = ActiveView();
     if (m_done || !view || !view->GetHtmlDocument2() || view->GetReadyState() != READYSTATE_COMPLETE) return m_done;
     m_done = true;
     m_poll.stop();
