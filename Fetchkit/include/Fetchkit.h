@@ -77,11 +77,6 @@ class FETCHKIT_EXPORT CFetchkit {
   // pointer (or holder) is left alone.
   static void ReleaseResponse(char** ppResponse);
 
-  // Loads and sets up libcurl now, so that the first request need not: a
-  // program calls it on a worker while its GUI thread has other work. Any
-  // thread.
-  static void PreloadCurl();
-
  private:
   // libcurl write callback for text replies: appends a block after the
   // reply's text. `sink` keeps the text's length and the buffer's size, so

@@ -283,8 +283,6 @@ void CFetchkit::ReleaseResponse(char** ppResponse) {
   *ppResponse = nullptr;
 }
 
-void CFetchkit::PreloadCurl() { EnsureGlobalInit(); }
-
 std::size_t CFetchkit::WriteResponseData(char* block, std::size_t size, std::size_t count, void* sinkData) {
   auto& sink = *static_cast<ResponseSink*>(sinkData);
   const std::size_t blockLength = size * count;

@@ -471,11 +471,4 @@ bool Utf8SurvivesAnsi(std::string_view utf8) {
   return true;
 }
 
-void OpenCodePageConverters() {
-  AnsiDecoder();
-  AnsiEncoder();
-  AnsiToUtf8Decoder();
-  Utf8ToAnsiEncoder();
-}
-
 }  // namespace platform

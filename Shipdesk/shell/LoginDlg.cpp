@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include "LoginDlgTemplate.h"
 #include "Resources.h"
@@ -34,6 +35,9 @@ constexpr char kUpdating[] = "正在更新..";
 constexpr char kEmptyAccount[] = "账号不能为空！";
 constexpr char kEmptyPassword[] = "密码不能为空！";
 constexpr char kUpdateFailed[] = "更新失败，请联系蕨谷软件支持部门。。";
+// The version question waits for the dialog's first paint, or this long
+// after it was shown where nothing paints it.
+constexpr int kVersionQuestionLatestMs = 100;
 constexpr int kAccountRowLift = 20;  // pixels the account row moves up without a login-type row
 
 WORD LowWord(WPARAM value) { return static_cast<WORD>(value & 0xFFFF); }
@@ -61,6 +65,8 @@ CLoginDlg::CLoginDlg(BOOL bLogin, const CString& user, QWidget* parent)
   SetPictureBitmap(&m_staticBanner, LoadBitmap(IDB_LOGIN_BANNER));
   SetPictureBitmap(GetDlgItemAs<QLabel>(this, IDC_PICTURE_UNLOCK), WithTransparentKey(LoadBitmap(IDB_UNLOCK)));
 
+  m_versionQuestion.setSingleShot(true);
+  connect(&m_versionQuestion, &QTimer::timeout, this, [this] { AskForNewVersion(); });
   connect(GetDlgItemAs<QPushButton>(this, IDOK), &QPushButton::clicked, this, [this] { OnBnClickedOk(); });
   connect(GetDlgItemAs<QPushButton>(this, IDCANCEL), &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
 }
@@ -126,10 +132,10 @@ BOOL CLoginDlg::OnInitDialog() {
       account->move(account->pos() - QPoint(0, kAccountRowLift));
       accountLabel->move(accountLabel->pos() - QPoint(0, kAccountRowLift));
     }
-    if (HasNewVersion()) {
-      ShowUpdateLayout();
-      StartUpdateWorker();
-    }
+    // The version question goes to the network, so it is asked once the
+    // dialog is on screen; the buttons wait for the answer.
+    for (int id : {IDOK, IDCANCEL}) GetDlgItem(this, id)->setEnabled(false);
+    m_versionQuestion.start(kVersionQuestionLatestMs);
   }
 
   // An unlock always knows its user; the account edit is hidden then.
@@ -171,6 +177,17 @@ void CLoginDlg::ShowUpdateLayout() {
 }
 
 BOOL CLoginDlg::HasNewVersion() { return m_updateChecker.HasNewVersion(); }
+
+void CLoginDlg::AskForNewVersion() {
+  BOOL newer = FALSE;
+  WhileWaiting([&] { newer = HasNewVersion(); });
+  if (newer) {
+    ShowUpdateLayout();
+    StartUpdateWorker();
+    return;
+  }
+  for (int id : {IDOK, IDCANCEL}) GetDlgItem(this, id)->setEnabled(true);
+}
 
 // The worker uses the dialog until it reports; the buttons stay disabled and
 // close requests are refused until then. Without a worker the user is given
@@ -276,6 +293,8 @@ void CLoginDlg::setVisible(bool visible) {
 }
 
 void CLoginDlg::paintEvent(QPaintEvent*) {
+  // Once the dialog is on screen, in the event loop's next turn.
+  if (m_versionQuestion.isActive()) m_versionQuestion.start(0);
   QPainter painter(this);
   PaintLoginBackground(painter, size(), ClientType());
 }

@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "LoginTypes.h"
@@ -125,8 +127,15 @@ class CLoginDlg : public QDialog, public platform::gui::MessageTarget {
   // One POST of the exchange, run on a worker with an overall time limit
   // while the dialog keeps handling events with its buttons disabled.
   std::uint32_t PostWhileWaiting(CFetchkit& fetch, const CString& url, char** ppResponse);
+  // Runs `request` on a worker while the dialog keeps handling events with
+  // its buttons disabled; they get their former state back afterwards.
+  void WhileWaiting(const std::function<void()>& request);
+  // A login's version question, asked once the dialog is on screen: on yes
+  // the update layout and its worker, on no the buttons.
+  void AskForNewVersion();
   CString SelectedLoginTypeName();
 
+  QTimer m_versionQuestion;  // a login's: at the first paint, at the latest a moment after the show
   bool m_bInitialized = false;
   bool m_bUpdateWorkerRunning = false;  // from its start to its failure report or its cancel
   bool m_bRequestRunning = false;  // a click meanwhile is not a second login

@@ -110,7 +110,7 @@ void CLoginDlg::CollectHardwareInfo() {
   m_strDiskSnHex = EncipherToHex(state, ReadDiskSerial());
 }
 
-std::uint32_t CLoginDlg::PostWhileWaiting(CFetchkit& fetch, const CString& url, char** ppResponse) {
+void CLoginDlg::WhileWaiting(const std::function<void()>& request) {
   using platform::gui::GetDlgItem;
   QWidget* buttons[] = {GetDlgItem(this, platform::gui::IDOK), GetDlgItem(this, platform::gui::IDCANCEL)};
   bool wasEnabled[std::size(buttons)] = {};
@@ -119,11 +119,15 @@ std::uint32_t CLoginDlg::PostWhileWaiting(CFetchkit& fetch, const CString& url, 
     buttons[i]->setEnabled(false);
   }
   m_bRequestRunning = true;
-  fetch.SetTimeLimit(std::chrono::seconds(m_nRequestTimeLimitSeconds));
-  std::uint32_t length = 0;
-  platform::gui::RunOffGuiThread([&] { length = fetch.DoPost(url.c_str(), ppResponse, nullptr, false, false); });
+  platform::gui::RunOffGuiThread(request);
   m_bRequestRunning = false;
   for (std::size_t i = 0; i < std::size(buttons); ++i) buttons[i]->setEnabled(wasEnabled[i]);
+}
+
+std::uint32_t CLoginDlg::PostWhileWaiting(CFetchkit& fetch, const CString& url, char** ppResponse) {
+  fetch.SetTimeLimit(std::chrono::seconds(m_nRequestTimeLimitSeconds));
+  std::uint32_t length = 0;
+  WhileWaiting([&] { length = fetch.DoPost(url.c_str(), ppResponse, nullptr, false, false); });
   return length;
 }
 

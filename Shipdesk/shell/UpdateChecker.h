@@ -3,9 +3,9 @@
 // version, compares it with the running program's and, when a newer one is
 // offered, downloads the update package into the update folder and starts
 // it; the client then closes itself. The login dialog asks HasNewVersion
-// while it opens and, on yes, runs UpdateCheckThreadProc on a worker, which
-// holds the "Program Update" lock for the whole road so that a second start
-// meanwhile refuses to run.
+// once it is on screen and, on yes, runs UpdateCheckThreadProc on a worker,
+// which holds the "Program Update" lock for the whole road so that a second
+// start meanwhile refuses to run.
 //
 // Downloaded code runs only when it is what the version service announced:
 // the package address is http or https on one of the company's hosts, the

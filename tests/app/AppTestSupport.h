@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -28,6 +29,7 @@
 #include "PumpEvents.h"
 #include "Resources.h"
 #include "SimulatorProcess.h"
+#include "platform/gui/ControlId.h"
 #include "WorkFolder.h"
 #include "platform/CodePage.h"
 #include "platform/gui/LastInput.h"
@@ -121,7 +123,7 @@ class ClientTest : public ::testing::Test {
     theApp.SetLoginDialogHook([this](CLoginDlg& dialog) {
       ++loginDialogs;
       if (onLoginDialog) onLoginDialog(dialog);
-      static_cast<QDialog&>(dialog).reject();  // as the cancel button does
+      ClickWhenEnabled(platform::gui::GetDlgItemAs<QPushButton>(&dialog, platform::gui::IDCANCEL));
     });
   }
 

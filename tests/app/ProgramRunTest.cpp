@@ -192,6 +192,21 @@ TEST_F(ProgramRunTest, AnUpdateStartsTheVerifiedPackageAndTheClientEnds) {
                              std::filesystem::copy_options::overwrite_existing, ignored);
 }
 
+// The version question goes to the network once the login dialog is up: a
+// service that answers late holds back neither the dialog nor, once it has
+// answered, the sign-in.
+TEST_F(ProgramRunTest, ALateVersionAnswerHoldsBackNeitherTheDialogNorTheSignIn) {
+  ASSERT_TRUE(sim->Script("/cus_order/order_interface/interface_file_version.php", "slow", "late",
+                          {{"delay_ms", "15000"}}));
+  auto environment = Environment();
+  environment["SHIPDESK_DEMO_SIGNIN"] = "demo:demo1234";
+  environment["FETCHKIT_STALL_SECONDS"] = "30";  // a silent reply is not given up before it comes
+  ProgramRun run(m_work.path(), environment);
+  EXPECT_TRUE(run.WaitFor("login-shown", 10000)) << "the dialog waited for the answer: " << run.Events();
+  EXPECT_EQ(run.Events().find("login-ok"), std::string::npos) << "OK waits for the answer";
+  EXPECT_TRUE(run.WaitFor("login-ok")) << run.Events();
+}
+
 // While the update worker holds its lock a second start refuses; a package
 // whose digest does not match starts nothing and the lock goes.
 TEST_F(ProgramRunTest, AStartWhileUpdatingIsRefusedAndABadPackageStartsNothing) {

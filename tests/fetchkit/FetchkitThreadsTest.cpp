@@ -1,6 +1,6 @@
 // The first requests of a process arriving from several threads at once:
-// libcurl's global set-up must run once (a program's preload of it racing
-// them too), and every request must get its own answer. Runs as its own program so these really are the first requests.
+// libcurl's global set-up must run once, and every request must get its own
+// answer. Runs as its own program so these really are the first requests.
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(FetchkitThreads, ConcurrentFirstRequestsEachGetTheirOwnAnswer) {
 
   std::vector<std::string> replies(kWorkers);
   std::vector<std::string> files(kWorkers);
-  std::latch start(kWorkers + 1);
+  std::latch start(kWorkers);
   std::vector<std::thread> workers;
   for (int worker = 0; worker < kWorkers; ++worker) {
     workers.emplace_back([&, worker] {
@@ -52,10 +52,6 @@ TEST(FetchkitThreads, ConcurrentFirstRequestsEachGetTheirOwnAnswer) {
       }
     });
   }
-  workers.emplace_back([&] {
-    start.arrive_and_wait();
-    CFetchkit::PreloadCurl();
-  });
   for (auto& worker : workers) worker.join();
 
   std::set<std::string> bodies;

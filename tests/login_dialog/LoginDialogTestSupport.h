@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -22,6 +24,7 @@ namespace logintest {
 using platform::gui::GetDlgItem;
 using platform::gui::GetDlgItemAs;
 using testing_support::PumpUntil;
+using namespace std::chrono_literals;
 
 class DialogUnderTest : public CLoginDlg {
  public:
@@ -33,7 +36,8 @@ class DialogUnderTest : public CLoginDlg {
 
   int clientType;
   bool newVersion = false;
-  int versionQuestions = 0;
+  std::atomic<int> versionQuestions{0};
+  std::atomic<bool> holdVersionAnswer{false};  // the question waits (at most 10 s) while set
   std::function<void(CLoginDlg*)> updateWork;
   std::thread worker;
 
@@ -41,11 +45,17 @@ class DialogUnderTest : public CLoginDlg {
   CSecureEdit* Password() const { return GetDlgItemAs<CSecureEdit>(this, IDC_EDIT_PASSWORD); }
   QPushButton* Ok() const { return GetDlgItemAs<QPushButton>(this, 1); }
   QPushButton* Cancel() const { return GetDlgItemAs<QPushButton>(this, 2); }
+  // A login's buttons wait for the version answer: true once they have it
+  // (enabled, or the update layout).
+  bool WaitForVersionAnswer() {
+    return PumpUntil([this] { return Ok()->isEnabled() || m_progress.isVisible(); });
+  }
 
  protected:
   int ClientType() const override { return clientType; }
   BOOL HasNewVersion() override {
     ++versionQuestions;
+    for (int waited = 0; holdVersionAnswer && waited < 10000; ++waited) std::this_thread::sleep_for(1ms);
     return newVersion;
   }
   void StartUpdateWorker() override {

@@ -43,11 +43,12 @@ class LoginDialogTest : public shelltest::SimulatedServicesTest {
     COptionDataTestAccess::SetLoginTypeUrl((sim->BaseUrl() + kLoginTypesPath).c_str());
   }
 
-  // A shown dialog, as the login flow shows it.
+  // A shown dialog, as the login flow shows it, once it has its version answer.
   std::unique_ptr<DialogUnderTest> Open(BOOL login, const char* user, int clientType = 0) {
     auto dialog = std::make_unique<DialogUnderTest>(login, Ansi(user), clientType);
     dialog->show();
     QApplication::setActiveWindow(dialog.get());
+    EXPECT_TRUE(dialog->WaitForVersionAnswer());
     return dialog;
   }
 
@@ -144,7 +145,7 @@ TEST_F(LoginDialogTest, UnlockModeShowsTheUserAndAsksOnlyForThePassword) {
   EXPECT_FALSE(GetDlgItem(dialog.get(), 1024)->isVisible());
   EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(dialog->focusWidget(), dialog->Password());
-  EXPECT_EQ(dialog->versionQuestions, 0) << "only a login checks for updates";
+  EXPECT_EQ(dialog->versionQuestions.load(), 0) << "only a login checks for updates";
   EXPECT_TRUE(logintest::SaveScreenshot(*dialog, "unlock-mode"));
 }
 
@@ -410,6 +411,7 @@ TEST_F(LoginDialogTest, ScreenshotsOfTheUpdateLayout) {
   auto dialog = std::make_unique<DialogUnderTest>(TRUE, Ansi("demo"));
   dialog->newVersion = true;
   dialog->show();
+  ASSERT_TRUE(dialog->WaitForVersionAnswer());
   dialog->m_progress.SetPos(40);
   EXPECT_EQ(dialog->size(), QSize(363, 293));
   EXPECT_TRUE(logintest::SaveScreenshot(*dialog, "update-in-progress"));

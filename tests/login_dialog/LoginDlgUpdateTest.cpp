@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 
@@ -102,7 +103,8 @@ TEST_F(LoginUpdateTest, NoNewVersionNoUpdateLayout) {
   auto dialog = std::make_unique<DialogUnderTest>(TRUE, "demo");
   dialog->setUpdatesEnabled(false);
   dialog->show();
-  EXPECT_EQ(dialog->versionQuestions, 1);
+  ASSERT_TRUE(dialog->WaitForVersionAnswer());
+  EXPECT_EQ(dialog->versionQuestions.load(), 1);
   EXPECT_TRUE(dialog->Ok()->isEnabled());
   EXPECT_FALSE(GetDlgItem(dialog.get(), 1048)->isVisible());
   EXPECT_FALSE(dialog->m_progress.isVisible());
@@ -110,3 +112,35 @@ TEST_F(LoginUpdateTest, NoNewVersionNoUpdateLayout) {
 }
 
 }  // namespace
+
+// The version question goes to the network: the dialog is up first and keeps
+// taking input while it waits, with no way out or in until the answer.
+TEST_F(LoginUpdateTest, TheVersionQuestionWaitsForTheDialogWhichKeepsRunning) {
+  auto dialog = std::make_unique<DialogUnderTest>(TRUE, "demo");
+  dialog->holdVersionAnswer = true;
+  dialog->setUpdatesEnabled(false);  // unpainted: the question still comes
+  dialog->show();
+  QApplication::setActiveWindow(dialog.get());
+  EXPECT_EQ(dialog->versionQuestions.load(), 0) << "asked once the dialog is up, not while it opens";
+  EXPECT_FALSE(dialog->Ok()->isEnabled());
+  EXPECT_FALSE(dialog->Cancel()->isEnabled());
+
+  bool seenWhileAsked = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (dialog->versionQuestions == 0) return;
+    watch.stop();
+    QTest::keyClicks(dialog->Password(), "pw");
+    QTest::keyClick(dialog->Password(), Qt::Key_Escape);
+    QTest::keyClick(dialog->Password(), Qt::Key_Return);
+    seenWhileAsked = dialog->isVisible() && !dialog->Ok()->isEnabled() && !dialog->Cancel()->isEnabled();
+    dialog->holdVersionAnswer = false;
+  });
+  watch.start(5);
+  ASSERT_TRUE(dialog->WaitForVersionAnswer());
+  EXPECT_TRUE(seenWhileAsked) << "the dialog handled events while the question waited";
+  EXPECT_EQ(dialog->m_editPassword.GetRealText(), "pw");
+  EXPECT_TRUE(dialog->Cancel()->isEnabled());
+  EXPECT_TRUE(dialog->isVisible()) << "Escape and Return meanwhile did nothing";
+  EXPECT_EQ(dialog->versionQuestions.load(), 1);
+}

@@ -33,12 +33,6 @@ PLATFORM_EXPORT void AppendAnsiToUtf8Text(std::string_view ansi, std::string& te
 // AnsiToUtf8Text(Utf8ToAnsiText(utf8)) == utf8.
 PLATFORM_EXPORT bool Utf8SurvivesAnsi(std::string_view utf8);
 
-// Opens the calling thread's converters now. The system's code page 936
-// tables come in through the program loader on first use; a thread that is
-// about to have another one load a large library opens them first, so it
-// never waits behind that library.
-PLATFORM_EXPORT void OpenCodePageConverters();
-
 // The default character written for a character code page 936 cannot hold.
 inline constexpr char kAnsiDefaultChar = '?';
 

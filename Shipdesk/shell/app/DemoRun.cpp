@@ -136,14 +136,28 @@ class HomePageWatch : public QObject {
 
 void WatchHomePage(CFVGroupApp& app) { new HomePageWatch(app); }  // goes with the application
 
+// The login dialog's buttons wait for its version answer.
+constexpr int kEnabledWaitTries = 3000;
+constexpr int kEnabledPollMs = 10;
+
+void ClickWithin(QPushButton* button, int triesLeft) {
+  if (button->isEnabled()) {
+    button->click();
+  } else if (triesLeft > 0) {
+    QTimer::singleShot(kEnabledPollMs, button, [button, triesLeft] { ClickWithin(button, triesLeft - 1); });
+  }
+}
+
 }  // namespace
+
+void ClickWhenEnabled(QPushButton* button) { ClickWithin(button, kEnabledWaitTries); }
 
 void SignIn(CLoginDlg& dialog, const char* user, const char* password) {
   if (auto* account = platform::gui::GetDlgItemAs<QLineEdit>(&dialog, IDC_EDIT_ACCOUNT)) {
     account->setText(QString::fromUtf8(user));
   }
   dialog.m_editPassword.setText(QString::fromUtf8(password));
-  if (auto* ok = platform::gui::GetDlgItemAs<QPushButton>(&dialog, 1)) ok->click();
+  if (auto* ok = platform::gui::GetDlgItemAs<QPushButton>(&dialog, 1)) ClickWhenEnabled(ok);
 }
 
 namespace {

@@ -22,10 +22,15 @@
 
 class CFVGroupApp;
 class CLoginDlg;
+class QPushButton;
 
 // Installs what the environment asks for; nothing when it asks for nothing.
 void InstallDemoHooks(CFVGroupApp& app);
 
-// Fills the login dialog's account and password and presses OK. Texts in
-// UTF-8.
+// Fills the login dialog's account and password and presses OK once it is
+// enabled. Texts in UTF-8.
 void SignIn(CLoginDlg& dialog, const char* user, const char* password);
+
+// Presses the button once it is enabled (the login dialog's wait for its
+// version answer), checking every 10 ms for at most 30 s.
+void ClickWhenEnabled(QPushButton* button);

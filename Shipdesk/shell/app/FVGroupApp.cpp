@@ -128,13 +128,6 @@ BOOL CFVGroupApp::InitInstance() {
   if (platform::gui::AskRunningInstanceToShow(mark)) return FALSE;
   m_instanceListener = std::make_unique<platform::gui::InstanceListener>();
   m_instanceListener->Listen(mark, [this] { return ShowMarkedWindow(); });
-  // libcurl, which the login dialog's version query needs, loads on a worker
-  // from here on, while this thread reads the settings and builds the
-  // dialog. The loader maps one library at a time: this thread's code page
-  // converters, which it would otherwise load in the middle of that, come
-  // in first.
-  platform::OpenCodePageConverters();
-  platform::gui::StartWorker([] { CFetchkit::PreloadCurl(); });
   qApp->setQuitOnLastWindowClosed(false);  // the frame lives on in the tray
   platform::gui::StartInputWatch();
   update::SetWaitDialog(&m_dlgWait);  // what an update check without a window shows
