@@ -2,8 +2,8 @@
 """Runs every benchmark of the project against its peer and prints one table.
 
 Each work item is a pair of whole-process commands, ours and a peer doing the
-same work, run in turn (ours, peer, ours, peer, ...) so that drift of a shared
-machine hits both alike. The table gives min and median wall time of each and
+same work, run in turn (ours, peer, peer, ours, ours, peer, ...) so that drift
+of a shared machine hits both alike and neither always goes first. The table gives min and median wall time of each and
 the median of the per-pair ratios ours/peer.
 
   python3 bench/run.py BUILD_FOLDER [--runs N] [--only WORD ...]
@@ -96,11 +96,12 @@ def work_items(bin_dir, scratch, simulator):
          lambda: os.chdir(client_folder),
          Interval(demo, "shipdesk-demo: login-ok", "shipdesk-demo: home-loaded", memory_after=SETTLE_SECONDS),
          "minimal QWebEngineView", Interval(web_peer, None, "loaded", memory_after=SETTLE_SECONDS)),
-        ("start-up: process start to the login dialog painted", lambda: os.chdir(client_folder),
+        ("start-up: process start to the login dialog painted, both on one core", lambda: os.chdir(client_folder),
          Interval(client + ["SHIPDESK_DEMO_EVENTS=1", "SHIPDESK_DEMO_QUIT=login-shown", os.path.join(bin_dir, "Shipdesk")],
-                  None, "shipdesk-demo: login-shown"),
+                  None, "shipdesk-demo: login-shown", one_core=True),
          "minimal Qt dialog",
-         Interval(["env", "QT_QPA_PLATFORM=offscreen", os.path.join(bin_dir, "minimal_dialog")], None, "shown")),
+         Interval(["env", "QT_QPA_PLATFORM=offscreen", os.path.join(bin_dir, "minimal_dialog")], None, "shown",
+                  one_core=True)),
         ("MD5 of a 100 MiB file", random_file,
          [os.path.join(bin_dir, "md5_file_bench"), data],
          "md5sum", ["md5sum", data]),
@@ -187,14 +188,24 @@ class Interval:
     the process start) to the line that starts with `end`. With `memory_after`
     the memory of the whole process tree is also taken, that many seconds after
     the `end` line (the program must still run then). The process then ends by
-    itself."""
+    itself. With `one_core` the program runs on the one core run() is given.
 
-    def __init__(self, command, start, end, memory_after=None):
+    The start-up pair runs so, both of a pair on the same core: on a virtual
+    machine some cores run slower for a while (here by 15 to 20 ms a start),
+    and a start that landed on such a core while its peer's did not swung the
+    ratio between 0.9 and 1.7. Neither program needs a second core before its
+    dialog has painted. The core changes from pair to pair."""
+
+    def __init__(self, command, start, end, memory_after=None, one_core=False):
         self.command, self.start, self.end, self.memory_after = command, start, end, memory_after
+        self.one_core = one_core
 
-    def run(self):
+    def run(self, core=0):
+        command = self.command
+        if self.one_core:
+            command = ["taskset", "--cpu-list", str(core)] + command
         began = time.perf_counter()
-        process = subprocess.Popen(self.command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         start_at, result, tree = (began if self.start is None else None), None, []
         for line in process.stdout:
             now = time.perf_counter()
@@ -241,11 +252,21 @@ def main():
                 continue
             if prepare:
                 prepare()
-            measure = (lambda item: item.run()) if isinstance(ours, Interval) else (lambda item: (timed(item), None))
-            measure(ours), measure(peer)  # warm-up
+            if isinstance(ours, Interval):
+                measure = lambda item, core: item.run(core)
+            else:
+                measure = lambda item, core: (timed(item), None)
+            cores = sorted(os.sched_getaffinity(0))
+            measure(ours, cores[0]), measure(peer, cores[0])  # warm-up
             a, b, memory = [], [], []
-            for _ in range(args.runs):
-                (seconds_a, pss_a), (seconds_b, pss_b) = measure(ours), measure(peer)
+            for run in range(args.runs):
+                core = cores[run % len(cores)]
+                # Turns about at who goes first: the first after a pause pays
+                # for the shared libraries' pages the machine has paged out.
+                if run % 2 == 0:
+                    (seconds_a, pss_a), (seconds_b, pss_b) = measure(ours, core), measure(peer, core)
+                else:
+                    (seconds_b, pss_b), (seconds_a, pss_a) = measure(peer, core), measure(ours, core)
                 a.append(seconds_a)
                 b.append(seconds_b)
                 if pss_a is not None:
