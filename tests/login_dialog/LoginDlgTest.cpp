@@ -420,6 +420,25 @@ TEST_F(LoginDialogTest, ScreenshotsOfTheUpdateLayout) {
   EXPECT_TRUE(logintest::SaveScreenshot(*dialog, "update-failed"));
 }
 
+// What a user sees while a slow version service has not answered yet: the
+// dialog, its buttons disabled.
+TEST_F(LoginDialogTest, ScreenshotWhileTheVersionQuestionWaits) {
+  auto dialog = std::make_unique<DialogUnderTest>(TRUE, Ansi("demo"));
+  dialog->holdVersionAnswer = true;
+  dialog->show();
+  bool saved = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (dialog->versionQuestions == 0) return;
+    watch.stop();
+    saved = logintest::SaveScreenshot(*dialog, "login-version-question");
+    dialog->holdVersionAnswer = false;
+  });
+  watch.start(5);
+  ASSERT_TRUE(dialog->WaitForVersionAnswer());
+  EXPECT_TRUE(saved);
+}
+
 // The real message box over the dialog, for a person to look at.
 TEST_F(LoginDialogTest, ScreenshotOfAnErrorMessage) {
   platform::gui::SetMessageBoxHandler({});
