@@ -3,8 +3,9 @@
 
 Each work item is a pair of whole-process commands, ours and a peer doing the
 same work, run in turn (ours, peer, peer, ours, ours, peer, ...) so that drift
-of a shared machine hits both alike and neither always goes first. The table gives min and median wall time of each and
-the median of the per-pair ratios ours/peer.
+of a shared machine hits both alike and neither always goes first. The table
+gives min and median wall time of each and the median of the per-pair ratios
+ours/peer.
 
   python3 bench/run.py BUILD_FOLDER [--runs N] [--only WORD ...]
 
@@ -192,9 +193,9 @@ class Interval:
 
     The start-up pair runs so, both of a pair on the same core: on a virtual
     machine some cores run slower for a while (here by 15 to 20 ms a start),
-    and a start that landed on such a core while its peer's did not swung the
-    ratio between 0.9 and 1.7. Neither program needs a second core before its
-    dialog has painted. The core changes from pair to pair."""
+    and pairs split across a slow and a fast core gave ratios from 0.8 to 1.8.
+    Neither program needs a second core before its dialog has painted. The
+    core changes from pair to pair."""
 
     def __init__(self, command, start, end, memory_after=None, one_core=False):
         self.command, self.start, self.end, self.memory_after = command, start, end, memory_after
