@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -24,7 +25,6 @@ namespace logintest {
 using platform::gui::GetDlgItem;
 using platform::gui::GetDlgItemAs;
 using testing_support::PumpUntil;
-using namespace std::chrono_literals;
 
 class DialogUnderTest : public CLoginDlg {
  public:
@@ -50,12 +50,26 @@ class DialogUnderTest : public CLoginDlg {
   bool WaitForVersionAnswer() {
     return PumpUntil([this] { return Ok()->isEnabled() || m_progress.isVisible(); });
   }
+  // With holdVersionAnswer set before the show: runs `whileAsked` on this
+  // thread once the question is out, then lets the answer come; true once
+  // the dialog has it.
+  bool AnswerVersionAfter(const std::function<void()>& whileAsked) {
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (versionQuestions == 0) return;
+      watch.stop();
+      whileAsked();
+      holdVersionAnswer = false;
+    });
+    watch.start(5);
+    return WaitForVersionAnswer();
+  }
 
  protected:
   int ClientType() const override { return clientType; }
   BOOL HasNewVersion() override {
     ++versionQuestions;
-    for (int waited = 0; holdVersionAnswer && waited < 10000; ++waited) std::this_thread::sleep_for(1ms);
+    for (int waited = 0; holdVersionAnswer && waited < 10000; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return newVersion;
   }
   void StartUpdateWorker() override {

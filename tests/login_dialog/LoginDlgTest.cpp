@@ -427,15 +427,7 @@ TEST_F(LoginDialogTest, ScreenshotWhileTheVersionQuestionWaits) {
   dialog->holdVersionAnswer = true;
   dialog->show();
   bool saved = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (dialog->versionQuestions == 0) return;
-    watch.stop();
-    saved = logintest::SaveScreenshot(*dialog, "login-version-question");
-    dialog->holdVersionAnswer = false;
-  });
-  watch.start(5);
-  ASSERT_TRUE(dialog->WaitForVersionAnswer());
+  ASSERT_TRUE(dialog->AnswerVersionAfter([&] { saved = logintest::SaveScreenshot(*dialog, "login-version-question"); }));
   EXPECT_TRUE(saved);
 }
 

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
-#include <QTimer>
 
 #include <atomic>
 
@@ -126,18 +125,12 @@ TEST_F(LoginUpdateTest, TheVersionQuestionWaitsForTheDialogWhichKeepsRunning) {
   EXPECT_FALSE(dialog->Cancel()->isEnabled());
 
   bool seenWhileAsked = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (dialog->versionQuestions == 0) return;
-    watch.stop();
+  ASSERT_TRUE(dialog->AnswerVersionAfter([&] {
     QTest::keyClicks(dialog->Password(), "pw");
     QTest::keyClick(dialog->Password(), Qt::Key_Escape);
     QTest::keyClick(dialog->Password(), Qt::Key_Return);
     seenWhileAsked = dialog->isVisible() && !dialog->Ok()->isEnabled() && !dialog->Cancel()->isEnabled();
-    dialog->holdVersionAnswer = false;
-  });
-  watch.start(5);
-  ASSERT_TRUE(dialog->WaitForVersionAnswer());
+  }));
   EXPECT_TRUE(seenWhileAsked) << "the dialog handled events while the question waited";
   EXPECT_EQ(dialog->m_editPassword.GetRealText(), "pw");
   EXPECT_TRUE(dialog->Cancel()->isEnabled());
