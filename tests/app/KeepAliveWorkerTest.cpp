@@ -2,8 +2,10 @@
 // watch the hand-over between the GUI thread and the worker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +13,7 @@
 
 #include "SessionKeepAlive.h"
 #include "SimulatorProcess.h"
+#include "simhttp/Server.h"
 
 namespace {
 
@@ -20,25 +23,58 @@ bool WaitFor(const std::function<bool()>& done, int limitMs = 15000) {
   return done();
 }
 
+// Replies held until the test lets them go, so a request is "still out" for
+// as long as the test says, however fast or slow the machine is.
+class HeldReplies {
+ public:
+  simhttp::Reply Answer() {
+    std::unique_lock guard(m_lock);
+    const int mine = m_arrived++;
+    m_changed.wait(guard, [&] { return mine < m_released; });
+    return simhttp::Reply::Text("<root><result>true</result></root>");
+  }
+  void Release(int count) {
+    {
+      std::lock_guard guard(m_lock);
+      m_released = std::max(m_released, count);
+    }
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  int m_arrived = 0;
+  int m_released = 0;
+};
+
 TEST(KeepAliveWorkerTest, OneRequestAtATimeAndNoneLeftBehind) {
-  ::setenv("FETCHKIT_STALL_SECONDS", "2", 1);
-  simtest::SimulatorProcess sim;
-  ASSERT_TRUE(sim.Running());
-  ASSERT_TRUE(sim.Script("/session/keepalive", "silent"));
+  HeldReplies held;
+  simhttp::Server server;
+  server.Route("POST", "/session/keepalive", [&](const simhttp::Request&) { return held.Answer(); });
+  ASSERT_TRUE(server.Start());
+  const std::string url = server.BaseUrl() + "/session/keepalive";
   {
     CSessionKeepAlive keepAlive;
-    const std::string url = sim.BaseUrl() + "/session/keepalive";
+    // Goes first on every way out, so no reply stays held behind a failed check.
+    const std::unique_ptr<HeldReplies, void (*)(HeldReplies*)> releaseAll(&held, [](HeldReplies* h) { h->Release(1 << 30); });
     EXPECT_TRUE(keepAlive.Refresh(url, "S1"));
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(30)));
     EXPECT_FALSE(keepAlive.Refresh(url, "S1"));  // still out
+    held.Release(1);
     ASSERT_TRUE(WaitFor([&] { return keepAlive.Completed() == 1; }));
     EXPECT_TRUE(keepAlive.Refresh(url, "S2"));
+    ASSERT_TRUE(server.WaitForRequests(2, std::chrono::seconds(30)));
+    held.Release(2);
     ASSERT_TRUE(WaitFor([&] { return keepAlive.Completed() == 2; }));
-    const auto requests = sim.Requests();
+    const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].body, "sid=S2&act=refresh&datatype=xml");
     EXPECT_TRUE(keepAlive.Refresh(url, "S3"));
-  }  // the destructor waits for the request still out
-  ::unsetenv("FETCHKIT_STALL_SECONDS");
+    ASSERT_TRUE(server.WaitForRequests(3, std::chrono::seconds(30)));
+    held.Release(3);
+  }  // the worker goes with the object, the third request answered or not
+  EXPECT_EQ(server.Requests().size(), 3u);
 }
 
 TEST(KeepAliveWorkerTest, RepliesReachTheHandlerSetFromAnotherThread) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -101,9 +102,13 @@ TEST_F(FetchkitDownload, AnExistingFileIsReplaced) {
 }
 
 // The progress function can stop the transfer; the file was created, so the
-// call still counts as done and holds what arrived before the stop.
+// call still counts as done and holds what arrived before the stop. The body
+// comes in pieces with pauses, so the stop always lands before its end,
+// however fast loopback is.
 TEST_F(FetchkitDownload, ProgressFunctionCanStopTheTransfer) {
-  m_server.Route("GET", "/big", Reply::Bytes(std::string(8 * 1024 * 1024, 'b')));
+  m_server.Route("GET", "/big", Reply::Slow(Reply::Bytes(std::string(8 * 1024 * 1024, 'b')),
+                                            std::chrono::milliseconds(0), 64 * 1024,
+                                            std::chrono::milliseconds(50)));
   ProgressLog progress;
   progress.abortOnData = true;
   CFetchkit fetch;

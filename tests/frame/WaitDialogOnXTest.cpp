@@ -2,16 +2,13 @@
 // manager: the picture shows and the rest of the window does not cover the
 // desktop (a see-through window without a compositor would show black).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <chrono>
 #include <memory>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -35,22 +32,17 @@ class Started {
   QProcess m_process;
 };
 
-int FreeDisplay() {
-  for (int display = 91; display < 140; ++display) {
-    if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) &&
-        !std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
-      return display;
-  }
-  return -1;
-}
-
-bool WaitForSocket(int display) {
-  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-  for (int i = 0; i < 100; ++i) {
-    if (std::filesystem::exists(socket)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+// Xvfb picks a free display itself and prints its number once it accepts
+// connections (-displayfd 1: on its standard output), so no other server
+// can take the number between a check and the start.
+int DisplayOf(QProcess& xvfb) {
+  QByteArray line;
+  xvfb.waitForStarted(5000);
+  while (!line.contains('\n') && xvfb.state() == QProcess::Running && xvfb.waitForReadyRead(30000))
+    line += xvfb.readAllStandardOutput();
+  bool ok = false;
+  const int display = line.trimmed().toInt(&ok);
+  return ok ? display : -1;
 }
 
 TEST(WaitDialogOnXTest, ThePictureShowsAndTheDesktopShowsAroundIt) {
@@ -62,13 +54,14 @@ TEST(WaitDialogOnXTest, ThePictureShowsAndTheDesktopShowsAroundIt) {
       ADD_FAILURE() << "xcompmgr is not installed (scripts/setup.sh installs it)";
       continue;
     }
-    const int display = FreeDisplay();
-    ASSERT_GT(display, 0);
+    QProcess server;
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("+extension"),
+                        QStringLiteral("Composite"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    const int display = DisplayOf(server);
+    ASSERT_GE(display, 0) << "Xvfb did not start";
     const QString name = QStringLiteral(":%1").arg(display);
-    Started server(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24"),
-                          QStringLiteral("+extension"), QStringLiteral("Composite"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp")});
-    ASSERT_TRUE(WaitForSocket(display)) << "Xvfb " << name.toStdString() << " did not start";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), name);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -76,7 +69,6 @@ TEST(WaitDialogOnXTest, ThePictureShowsAndTheDesktopShowsAroundIt) {
     std::unique_ptr<Started> manager;
     if (composited) {
       manager = std::make_unique<Started>(compositor, QStringList{}, environment);
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
       ASSERT_TRUE(manager->Running()) << "xcompmgr did not start";
     }
     const std::filesystem::path shots = SHIPDESK_SCREENSHOT_DIR;
@@ -85,8 +77,12 @@ TEST(WaitDialogOnXTest, ThePictureShowsAndTheDesktopShowsAroundIt) {
     QProcess run;
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral(WAIT_DIALOG_ON_X_PROGRAM), {QString::fromStdString(shot)});
+    QStringList arguments{QString::fromStdString(shot)};
+    if (composited) arguments << QStringLiteral("--composited");  // waits until the compositor is in charge
+    run.start(QStringLiteral(WAIT_DIALOG_ON_X_PROGRAM), arguments);
     ASSERT_TRUE(run.waitForFinished(60000));
+    server.terminate();
+    server.waitForFinished(5000);
     EXPECT_EQ(run.exitCode(), 0) << (composited ? "with" : "without") << " a compositor:\n"
                                  << run.readAll().toStdString();
   }

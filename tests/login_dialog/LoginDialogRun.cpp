@@ -2,10 +2,13 @@
 // simulator, for a person to try and look at.
 //
 //   shipdesk-login-dialog [--unlock] [--user NAME] [--client-type N]
-//                         [--use-provisioning] [--screenshot FILE]
+//                         [--use-provisioning] [--offer-update] [--screenshot FILE]
 //
 // Without --use-provisioning it starts the simulator program on a free
 // loopback port and points the settings at it; sign in with demo / demo1234.
+// The dialog runs as the program's own version, so the simulator offers no
+// update; with --offer-update it announces a newer version, and the dialog
+// downloads and starts the simulator's update package, as the client would.
 // With it, the settings follow provisioning.ini beside the program (the
 // simulator's default ports: start `shipdesk-simulator` first).
 // --screenshot saves the dialog as it first appears and quits (works on a
@@ -31,6 +34,7 @@
 #include "SimulatorProcess.h"
 #include "platform/CodePage.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/WorkerThreads.h"
 
 // The login-type list's address comes from no provisioning value; the
 // simulator serves it beside the login.
@@ -39,6 +43,9 @@ struct COptionDataTestAccess {
 };
 
 namespace {
+
+// Newer than any version this project gives itself.
+constexpr char kNewerVersion[] = "99.0.0.0";
 
 class RunDialog : public CLoginDlg {
  public:
@@ -56,6 +63,7 @@ struct Options {
   std::string user;  // UTF-8
   int clientType = -1;
   bool useProvisioning = false;
+  bool offerUpdate = false;
   QString screenshot;
 };
 
@@ -67,6 +75,8 @@ bool Parse(int argc, char** argv, Options& options) {
       options.unlock = true;
     } else if (option == "--use-provisioning") {
       options.useProvisioning = true;
+    } else if (option == "--offer-update") {
+      options.offerUpdate = true;
     } else if (option == "--user" && hasValue) {
       options.user = argv[++i];
     } else if (option == "--client-type" && hasValue) {
@@ -101,7 +111,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: shipdesk-login-dialog [--unlock] [--user NAME] [--client-type N] [--use-provisioning] "
-                 "[--screenshot FILE]\n");
+                 "[--offer-update] [--screenshot FILE]\n");
     return 2;
   }
 
@@ -114,10 +124,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     COptionDataTestAccess::SetLoginTypeUrl(simulator->BaseUrl() + "/cus_order/login_types.php");
+    if (options.offerUpdate && !simulator->OfferUpdate(kNewerVersion)) {
+      std::fprintf(stderr, "shipdesk-login-dialog: the simulator took no update offer\n");
+      return 1;
+    }
     std::printf("simulator at %s; demo account: demo / demo1234\n", simulator->BaseUrl().c_str());
     std::fflush(stdout);
   }
   platform::gui::SetApplicationTitle(LoadStringResource(AFX_IDS_APP_TITLE));
+  COptionCtrl().SetLocalVersionInfo(SHIPDESK_PROGRAM_VERSION);
 
   RunDialog dialog(options.unlock ? FALSE : TRUE, platform::Utf8ToAnsiText(options.user), options.clientType);
   if (!options.screenshot.isEmpty()) {
@@ -135,5 +150,8 @@ int main(int argc, char** argv) {
   } else {
     std::printf("IDCANCEL\n");
   }
+  // As the client's exit: workers still out (the version question) are let
+  // go and joined before the application object goes.
+  platform::gui::ShutDownWorkers();
   return 0;
 }

@@ -12,10 +12,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "IdentityOnTheWire.h"
 #include "LoginDialogTestSupport.h"
 #include "LoginDlgTemplate.h"
 #include "ShellTestSupport.h"
@@ -62,6 +64,7 @@ class LoginDialogTest : public shelltest::SimulatedServicesTest {
     for (const auto& box : boxes) texts.push_back(box.text);
     return texts;
   }
+  void ExpectThisMachinesIdentity(std::size_t request) const;
   std::string SentField(std::size_t request, const std::string& name) const {
     const auto requests = sim->Requests();
     if (request >= requests.size()) return "<no request>";
@@ -70,6 +73,30 @@ class LoginDialogTest : public shelltest::SimulatedServicesTest {
     return "<no field>";
   }
 };
+
+// The identity a request carries is this machine's: each field deciphers to
+// the value read here by other means, on one keystream in the sent order.
+void LoginDialogTest::ExpectThisMachinesIdentity(std::size_t request) const {
+  SCOPED_TRACE("identity sent with request " + std::to_string(request));
+  const std::vector<unsigned char> stream = shelltest::Keystream(shelltest::kRc4Key, 1024);
+  const std::string mac = shelltest::AdapterAddressText();
+  const std::string cpu = shelltest::ProcessorIdText();
+  const std::string board = shelltest::BoardSerialText();
+  EXPECT_FALSE(mac.empty()) << "this machine has a network adapter";
+  EXPECT_FALSE(cpu.empty()) << "this machine's processor answers CPUID";
+  EXPECT_EQ(SentField(request, "mac"), shelltest::ExpectedHex(mac, stream, 0));
+  EXPECT_EQ(SentField(request, "cpuId"), shelltest::ExpectedHex(cpu, stream, mac.size()));
+  EXPECT_EQ(SentField(request, "mainboardId"), shelltest::ExpectedHex(board, stream, mac.size() + cpu.size()));
+  // Which disk answers first is the probe's choice; its serial is one of the disks'.
+  const std::size_t diskOffset = mac.size() + cpu.size() + board.size();
+  const std::vector<std::string> disks = shelltest::DiskSerialTexts();
+  std::vector<std::string> candidates;
+  for (const std::string& serial : disks) candidates.push_back(shelltest::ExpectedHex(serial, stream, diskOffset));
+  if (disks.empty()) candidates.push_back("");
+  const std::string sent = SentField(request, "diskSn");
+  EXPECT_TRUE(std::find(candidates.begin(), candidates.end(), sent) != candidates.end())
+      << "diskSn \"" << sent << "\" is none of the disks' serials";
+}
 
 // The template at the shell font's 6 x 13 base units, controls found by id.
 TEST_F(LoginDialogTest, EveryControlSitsAtItsTemplatePlace) {
@@ -207,6 +234,7 @@ TEST_F(LoginDialogTest, ASuccessfulLoginChecksTheMachineUploadsItOnceAndCloses) 
                   : std::vector<std::string>{kLoginPath, kPermissionPath};
     EXPECT_EQ(Targets(), expected);
     EXPECT_EQ(SentField(1, "userId"), "demo");
+    for (std::size_t request = 1; request < expected.size(); ++request) ExpectThisMachinesIdentity(request);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,17 @@ class Receiver : public QObject, public MessageTarget {
 };
 
 using testing_support::PumpUntil;
+
+// Waits, without handling anything, until a message from another thread is
+// in target's queue.
+bool WaitUntilQueued(const MessageTarget* target) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (QueuedMessages(target) == 0) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 TEST(WindowMessage, SendOnTheOwnThreadCallsDirectly) {
   Receiver receiver;
@@ -55,17 +67,14 @@ TEST(WindowMessage, SendFromAWorkerBlocksUntilTheGuiThreadHandledIt) {
 TEST(WindowMessage, ASendToAReceiverDestroyedFirstAnswersZero) {
   auto* receiver = new Receiver;
   std::atomic<LRESULT> result{-1};
-  std::atomic<bool> sent{false};
-  std::thread worker([&] {
-    sent = true;
-    result = SendMessage(receiver, WM_USER + 1, 1, 1);
-  });
-  while (!sent) std::this_thread::yield();
-  QThread::msleep(50);  // let the message reach the queue
-  delete receiver;      // the queued message is dropped with its receiver
+  std::thread worker([&] { result = SendMessage(receiver, WM_USER + 1, 1, 1); });
+  const bool queued = WaitUntilQueued(receiver);  // the worker no longer touches the receiver
+  EXPECT_TRUE(queued);
+  if (queued) delete receiver;  // the queued message is dropped with its receiver
   PumpUntil([&] { return result != -1; });
   worker.join();
   EXPECT_EQ(result, 0);
+  if (!queued) delete receiver;
 }
 
 TEST(WindowMessage, ANullTargetIsRefused) {

@@ -45,17 +45,16 @@ TEST_F(WorkerThreads, FinishedWorkersAreJoinedAsNewOnesStart) {
 // Send to the GUI thread must be let go, or the join would never return.
 TEST_F(WorkerThreads, ShutdownWakesAWorkerBlockedInASendAndRefusesNewOnes) {
   Receiver receiver;
-  std::atomic<bool> sending{false};
   std::atomic<LRESULT> answer{-1};
   std::atomic<bool> ranOnGui{true};
   ASSERT_TRUE(StartWorker([&] {
-    sending = true;
     answer = SendMessage(&receiver, WM_USER + 1000);
     ranOnGui = RunOnGuiThread([] {});
     EXPECT_TRUE(ShuttingDown());
   }));
-  while (!sending) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the Send is queued
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (QueuedMessages(&receiver) == 0 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  ASSERT_EQ(QueuedMessages(&receiver), 1u);  // the worker waits in its Send
   ShutDownWorkers();
   EXPECT_EQ(answer.load(), 0);
   EXPECT_FALSE(ranOnGui.load());

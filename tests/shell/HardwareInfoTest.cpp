@@ -1,41 +1,13 @@
 // The enciphered hardware identity: one RC4 keystream through the four values,
 // hex text ending at the first zero byte.
+#include "IdentityOnTheWire.h"
 #include "ShellTestSupport.h"
 #include "TestLoginDlg.h"
 
 namespace {
 
-// RC4 written out here, so the expected digits do not come from the code
-// under test.
-std::vector<unsigned char> Keystream(const std::string& key, std::size_t length) {
-  unsigned char s[256];
-  for (int i = 0; i < 256; ++i) s[i] = static_cast<unsigned char>(i);
-  for (int i = 0, j = 0; i < 256; ++i) {
-    j = (j + s[i] + static_cast<unsigned char>(key[i % key.size()])) & 255;
-    std::swap(s[i], s[j]);
-  }
-  std::vector<unsigned char> stream;
-  for (int i = 0, j = 0; stream.size() < length;) {
-    i = (i + 1) & 255;
-    j = (j + s[i]) & 255;
-    std::swap(s[i], s[j]);
-    stream.push_back(s[(s[i] + s[j]) & 255]);
-  }
-  return stream;
-}
-
-// Hex of plain XOR keystream from `offset`, up to the first zero byte.
-std::string ExpectedHex(const std::string& plain, const std::vector<unsigned char>& stream, std::size_t offset) {
-  std::string hex;
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    const unsigned char byte = static_cast<unsigned char>(plain[i]) ^ stream[offset + i];
-    if (byte == 0) break;
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02x", byte);
-    hex += digits;
-  }
-  return hex;
-}
+using shelltest::ExpectedHex;
+using shelltest::Keystream;
 
 class HardwareInfoTest : public shelltest::SimulatedServicesTest {
  protected:

@@ -106,6 +106,13 @@ class ThreadMailbox {
     }
   }
 
+  std::size_t CountFor(const MessageTarget* target) {
+    std::lock_guard guard(m_lock);
+    std::size_t count = 0;
+    for (const Message& message : m_queue) count += message.target == target ? 1 : 0;
+    return count;
+  }
+
   // Drops what is still queued for a target that goes away.
   void Forget(MessageTarget* target) {
     std::deque<Message> dropped;
@@ -191,6 +198,10 @@ LRESULT SendMessage(MessageTarget* target, unsigned message, WPARAM wParam, LPAR
   auto reply = std::make_shared<Reply>();
   if (!target->m_mailbox->Push({target, message, wParam, lParam, reply})) return 0;
   return reply->Wait();
+}
+
+std::size_t QueuedMessages(const MessageTarget* target) {
+  return target ? target->m_mailbox->CountFor(target) : 0;
 }
 
 namespace detail {

@@ -15,6 +15,7 @@
 // by a standard mutex and woken through an eventfd, so every hand-over is
 // visible to ThreadSanitizer (Qt's own event queue is not instrumented).
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::gui {
@@ -44,11 +45,17 @@ class MessageTarget {
   friend class ThreadMailbox;
   friend bool PostMessage(MessageTarget*, unsigned, WPARAM, LPARAM);
   friend LRESULT SendMessage(MessageTarget*, unsigned, WPARAM, LPARAM);
+  friend std::size_t QueuedMessages(const MessageTarget*);
   ThreadMailbox* m_mailbox;
 };
 
 // A null target is refused: Post answers false, Send answers 0.
 bool PostMessage(MessageTarget* target, unsigned message, WPARAM wParam = 0, LPARAM lParam = 0);
 LRESULT SendMessage(MessageTarget* target, unsigned message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+// How many posted or sent messages wait in the queue for target: lets a
+// caller (a test) know a message from another thread has arrived without
+// handling it.
+std::size_t QueuedMessages(const MessageTarget* target);
 
 }  // namespace platform::gui
