@@ -5,6 +5,7 @@
 // decoding, Base64, code page 936) and compared with the sheet's JSON.
 #include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
 #include <QWebEnginePage>
 
 #include "AppTestSupport.h"
@@ -12,6 +13,7 @@
 #include "OrderJson.h"
 #include "SheetFixtures.h"
 #include "platform/gui/FileDialog.h"
+#include "Screenshots.h"
 
 namespace apptest {
 namespace {
@@ -78,8 +80,7 @@ class ImportTest : public ClientTest {
   }
 
   void SaveShot(const char* name) {
-    QDir().mkpath(SHIPDESK_SCREENSHOT_DIR);
-    EXPECT_TRUE(Frame()->grab().save(QString(SHIPDESK_SCREENSHOT_DIR "/") + name));
+    EXPECT_TRUE(testing_support::SaveScreenshot(Frame()->grab().toImage(), QFileInfo(name).completeBaseName()));
   }
 };
 

@@ -10,6 +10,7 @@
 #include "NewsInterface.h"
 #include "NewsHandoff.h"
 #include "NewsItem.h"
+#include "Screenshots.h"
 
 namespace apptest {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(NewsTest, DialogMessageShowsInThePopUpAsPlainText) {
   EXPECT_EQ(dialog.TitleLine()->text(), QString::fromUtf8("停机通知"));
   EXPECT_EQ(dialog.MessageEdit()->toPlainText(), QString::fromUtf8("<b>不是粗体</b> & 'quotes'"));
   EXPECT_TRUE(dialog.MessageEdit()->isReadOnly());
-  dialog.grab().save(QStringLiteral("/tmp/newsdesk-shots/popup-dialog.png"));
+  EXPECT_TRUE(testing_support::SaveScreenshot(dialog.grab().toImage(), QStringLiteral("news-popup-dialog")));
   // A second message replaces the first in the same window.
   item.SetTitle("second");
   Show(item);
@@ -115,7 +116,7 @@ TEST_F(NewsTest, MessageManagerCommandOpensTheRecordDialog) {
   platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_MESSAGE_MANAGER);
   QWidget* record = ShownRecordDialog();
   ASSERT_NE(record, nullptr);
-  record->grab().save(QStringLiteral("/tmp/newsdesk-shots/record-dialog-in-client.png"));
+  EXPECT_TRUE(testing_support::SaveScreenshot(record->grab().toImage(), QStringLiteral("news-record-dialog-in-client")));
 }
 
 TEST_F(NewsTest, LockHidesTheComponentsWindowsAndTheUnlockBringsBackWhatWasVisible) {
@@ -164,7 +165,7 @@ TEST_F(NewsTest, ServerMessagesFromLoginAndKeepAliveReachTheUserAndAreMarkedRead
   ASSERT_TRUE(PumpUntil([&] { return !RequestsTo("/session/keepalive").empty(); }));
   PumpFor(500);
   EXPECT_NE(VisibleTip(QString::fromUtf8("系统")), nullptr);
-  tip->grab().save(QStringLiteral("/tmp/newsdesk-shots/tip-in-client.png"));
+  EXPECT_TRUE(testing_support::SaveScreenshot(tip->grab().toImage(), QStringLiteral("news-tip-in-client")));
 
   // A click on the title opens the pop-up and brings the next message.
   QTest::mouseClick(tip, Qt::LeftButton, {}, QPoint(125, 36));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -12,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "platform/NamedMutex.h"
+#include "Screenshots.h"
 
 namespace apptest {
 namespace {
@@ -186,10 +188,8 @@ TEST_F(ProgramRunTest, AnUpdateStartsTheVerifiedPackageAndTheClientEnds) {
   EXPECT_EQ(RequestsTo("/cus_order/order_interface/interface_file_version.php").size(), 2u);
   EXPECT_EQ(RequestsTo("/download/slow/ShipdeskSetup.exe").size(), 1u);
   // The program's own picture of its login dialog while the package came in.
-  std::filesystem::create_directories(SHIPDESK_SCREENSHOT_DIR);
-  std::error_code ignored;
-  std::filesystem::copy_file(m_work.path() / "login.png", SHIPDESK_SCREENSHOT_DIR "/program-update-progress.png",
-                             std::filesystem::copy_options::overwrite_existing, ignored);
+  const QImage shot(QString::fromStdString((m_work.path() / "login.png").string()));
+  EXPECT_TRUE(testing_support::SaveScreenshot(shot, QStringLiteral("program-update-progress")));
 }
 
 // The version question goes to the network once the login dialog is up: a

@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "AppTestSupport.h"
+#include "Screenshots.h"
 
 namespace apptest {
 namespace {
@@ -21,9 +22,8 @@ TEST_F(ScreenshotTest, SavesTheSignedInMainWindowWithItsHomePage) {
         return shot.pixelColor(view->mapTo(Frame(), QPoint(300, 20))) == QColor(0x1f, 0x5f, 0xa8);
       },
       20000);
-  QDir().mkpath(SHIPDESK_SCREENSHOT_DIR);
-  ASSERT_TRUE(shot.save(SHIPDESK_SCREENSHOT_DIR "/app-main-window.png"));
   EXPECT_TRUE(painted) << "the page never showed in the window";
+  EXPECT_TRUE(testing_support::SaveScreenshot(shot, QStringLiteral("app-main-window")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // query, the icon-size switch, and pictures of it all.
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
@@ -13,6 +14,7 @@
 #include "ServerToolBar.h"
 #include "UpdateCheckSeam.h"
 #include "platform/gui/QtText.h"
+#include "Screenshots.h"
 
 namespace apptest {
 namespace {
@@ -66,8 +68,7 @@ class ServerMenuTest : public ClientTest {
     return text;
   }
   void Save(QWidget* widget, const char* name) {
-    QDir().mkpath(SHIPDESK_SCREENSHOT_DIR);
-    widget->grab().save(QString(SHIPDESK_SCREENSHOT_DIR "/") + name);
+    EXPECT_TRUE(testing_support::SaveScreenshot(widget->grab().toImage(), QFileInfo(name).completeBaseName()));
   }
 };
 

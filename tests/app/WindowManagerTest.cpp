@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "AppTestSupport.h"
+#include "Screenshots.h"
 
 namespace apptest {
 namespace {
@@ -30,8 +31,9 @@ class WindowManagerTest : public ClientTest {
            QGuiApplication::focusWindow() == frame->windowHandle();
   }
 
-  static void SaveScreen(const char* path) {
-    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(path));
+  static void SaveScreen(const char* name) {
+    EXPECT_TRUE(testing_support::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                                QString::fromUtf8(name)));
   }
 
   static QString WindowId(QWidget* window) { return QString::number(window->winId()); }
@@ -54,7 +56,7 @@ TEST_F(WindowManagerTest, TheTrayQuestionThenASecondStartBringsTheFrameBackMaxim
     if (!box || asked) return;
     asked = true;
     PumpFor(300);
-    SaveScreen("/tmp/shipdesk-wm-tray-question.png");
+    SaveScreen("wm-tray-question");
     box->button(QMessageBox::Yes)->click();
   });
   answerer.start(100);
@@ -72,7 +74,7 @@ TEST_F(WindowManagerTest, TheTrayQuestionThenASecondStartBringsTheFrameBackMaxim
       << "visible " << Frame()->isVisible() << " maximised " << Frame()->isMaximized() << " minimised "
       << Frame()->isMinimized() << " " << XProperties(Frame());
   PumpFor(500);
-  SaveScreen("/tmp/shipdesk-wm-restored.png");
+  SaveScreen("wm-restored");
 }
 
 TEST_F(WindowManagerTest, RestoreDownGivesANormalWindowWithItsTitleBarOnTheScreen) {
@@ -88,7 +90,7 @@ TEST_F(WindowManagerTest, RestoreDownGivesANormalWindowWithItsTitleBarOnTheScree
                                                  << outer.y();
   EXPECT_LT(outer.width(), screen.width());
   EXPECT_LT(outer.height(), screen.height());
-  SaveScreen("/tmp/shipdesk-wm-restored-down.png");
+  SaveScreen("wm-restored-down");
 }
 
 }  // namespace

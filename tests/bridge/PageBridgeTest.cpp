@@ -159,7 +159,10 @@ TEST_F(PageBridgeTest, AThousandLabelCallsKeepTheQueueBounded) {
                  kLongScriptWaitMs)
                 .toInt(),
             1000);
-  EXPECT_LE(host.queue.size(), 101u);
+  // Emptied at calls 102, 203, ..., 910: the last 91 calls are queued.
+  ASSERT_EQ(host.queue.size(), 91u);
+  EXPECT_EQ(host.queue.front().orderIds, "W909");
+  EXPECT_EQ(host.queue.back().orderIds, "W999");
   EXPECT_EQ(host.startedJobs.size(), 1000u);
 }
 
@@ -198,8 +201,15 @@ TEST_F(PageBridgeTest, CallsWhileTheTabClosesEndQuietly) {
   m_page->runJavaScript(QStringLiteral("for (var i = 0; i < 200; ++i) window.external.printMailLable('W', '1*1');"));
   testing_support::PumpUntil([&] { return !host.startedJobs.empty(); }, kPageWaitMs);
   m_owner.reset();  // the page and its bridge go while calls may be on the way
+  const std::size_t startedAtClose = host.startedJobs.size();
   testing_support::PumpUntil([] { return false; }, 300);
-  EXPECT_LE(host.queue.size(), 101u);
+  // Calls still on the way when the tab went change nothing; those before
+  // were each queued and started by the queue's rule (emptied past 100).
+  EXPECT_EQ(host.startedJobs.size(), startedAtClose);
+  ASSERT_GE(startedAtClose, 1u);
+  EXPECT_LE(startedAtClose, 200u);
+  EXPECT_EQ(host.queue.size(), (startedAtClose - 1) % 101 + 1);
+  for (const auto& job : host.queue) EXPECT_EQ(job.orderIds, "W");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "BrowserTestSupport.h"
 #include "DocHostSite.h"
+#include "Screenshots.h"
 
 namespace browser_testing {
 namespace {
@@ -257,9 +258,7 @@ TEST_F(BrowserTabsTest, ScreenshotOfATabWithThePortalHomePage) {
   m_frame->setCurrentIndex(0);
   QImage shot;
   ASSERT_TRUE(WaitPainted(view, QPoint(600, 20), QColor(0x1f, 0x5f, 0xa8), &shot)) << "the page header shows";
-  const std::filesystem::path folder = SHIPDESK_SCREENSHOT_DIR;
-  std::filesystem::create_directories(folder);
-  EXPECT_TRUE(shot.save(QString::fromStdString((folder / "browser-tab.png").string())));
+  EXPECT_TRUE(testing_support::SaveScreenshot(shot, QStringLiteral("browser-tab")));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/gui/MainWnd.h"
 #include "platform/gui/MenuResource.h"
 #include "platform/gui/MessageIds.h"
+#include "Screenshots.h"
 
 namespace {
 
@@ -280,9 +281,7 @@ TEST_F(SystemTrayTest, ScreenshotOfTheTrayIcon) {
     x += size + 10;
   }
   painter.end();
-  const std::filesystem::path folder = SHIPDESK_SCREENSHOT_DIR;
-  std::filesystem::create_directories(folder);
-  EXPECT_TRUE(shot.save(QString::fromStdString((folder / "tray-icon.png").string())));
+  EXPECT_TRUE(testing_support::SaveScreenshot(shot, QStringLiteral("tray-icon")));
 }
 
 }  // namespace

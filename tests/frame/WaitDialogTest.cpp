@@ -23,6 +23,7 @@
 #include "platform/CodePage.h"
 #include "platform/gui/ControlId.h"
 #include "platform/gui/DialogUnits.h"
+#include "Screenshots.h"
 
 namespace {
 
@@ -179,9 +180,7 @@ TEST_F(WaitDialogTest, TheWindowPaintsNoBackground) {
   const QRect picture = platform::gui::GetDlgItem(window, CWaitDialog::IDC_WAIT_PICTURE)->geometry();
   painter.drawRect(picture.translated(20, 20).adjusted(-1, -1, 0, 0));
   painter.end();
-  const std::filesystem::path folder = SHIPDESK_SCREENSHOT_DIR;
-  std::filesystem::create_directories(folder);
-  EXPECT_TRUE(shot.save(QString::fromStdString((folder / "wait-dialog.png").string())));
+  EXPECT_TRUE(testing_support::SaveScreenshot(shot, QStringLiteral("wait-dialog")));
 }
 
 }  // namespace

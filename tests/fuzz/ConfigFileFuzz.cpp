@@ -7,11 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzScratchFile.h"
+
 #include "IniLine.h"
 #include "OptionFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/config_file_fuzz." + std::to_string(::getpid()) + ".cfg";
+  static const std::string path = MakeFuzzScratchFile("config_file_fuzz");
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 

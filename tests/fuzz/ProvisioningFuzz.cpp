@@ -8,11 +8,13 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzScratchFile.h"
+
 #include "OptionCtrl.h"
 #include "Provisioning.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/provisioning_fuzz." + std::to_string(::getpid()) + ".ini";
+  static const std::string path = MakeFuzzScratchFile("provisioning_fuzz");
   std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(reinterpret_cast<const char*>(data), size);
   ::setenv("SHIPDESK_PROVISIONING", path.c_str(), 1);
   OptionTestingResetProcessState();

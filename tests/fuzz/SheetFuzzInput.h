@@ -11,15 +11,11 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzScratchFile.h"
 #include "OrderJson.h"
 
 inline const std::string& SheetFuzzPath() {
-  static const std::string path = [] {
-    std::string pattern = "/tmp/shipdesk-sheet-fuzz-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd >= 0) ::close(fd);
-    return pattern;
-  }();
+  static const std::string path = MakeFuzzScratchFile("shipdesk-sheet-fuzz");
   return path;
 }
 

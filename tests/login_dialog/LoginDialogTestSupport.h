@@ -18,6 +18,7 @@
 
 #include "LoginDlg.h"
 #include "PumpEvents.h"
+#include "Screenshots.h"
 #include "platform/gui/ControlId.h"
 
 namespace logintest {
@@ -77,11 +78,8 @@ class DialogUnderTest : public CLoginDlg {
   }
 };
 
-inline QString ScreenshotPath(const char* name) {
-  QDir().mkpath(QStringLiteral(SHIPDESK_SCREENSHOT_DIR));
-  return QStringLiteral(SHIPDESK_SCREENSHOT_DIR "/%1.png").arg(QString::fromUtf8(name));
+inline ::testing::AssertionResult SaveScreenshot(QWidget& window, const char* name) {
+  return testing_support::SaveScreenshot(window.grab().toImage(), QString::fromUtf8(name));
 }
-
-inline bool SaveScreenshot(QWidget& window, const char* name) { return window.grab().save(ScreenshotPath(name)); }
 
 }  // namespace logintest

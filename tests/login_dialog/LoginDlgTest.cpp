@@ -479,7 +479,7 @@ TEST_F(LoginDialogTest, ScreenshotOfAnErrorMessage) {
   QTest::mouseClick(dialog->Ok(), Qt::LeftButton);  // no password: the box
   EXPECT_EQ(text, Qt8("密码不能为空！"));
   ASSERT_FALSE(composed.isNull());
-  EXPECT_TRUE(composed.save(logintest::ScreenshotPath("error-message")));
+  EXPECT_TRUE(testing_support::SaveScreenshot(composed, QStringLiteral("error-message")));
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #pragma once
 // Where the widget tests leave their screenshots for a person to look at.
 
-#include <QDir>
 #include <QString>
 #include <QWidget>
 
+#include "Screenshots.h"
+
 inline void SaveShot(QWidget& widget, const QString& name) {
-  const QString folder = QStringLiteral("/tmp/newsdesk-shots");
-  QDir().mkpath(folder);
-  widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+  EXPECT_TRUE(testing_support::SaveScreenshot(widget.grab().toImage(), QStringLiteral("news-") + name));
 }

@@ -24,6 +24,7 @@
 #include "platform/gui/IPAddressCtrl.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/QtText.h"
+#include "Screenshots.h"
 
 namespace {
 
@@ -322,9 +323,7 @@ TEST_F(OptionDialogTest, Screenshot) {
        "OrderFileServer=127.0.0.1:10235\r\n");
   COptionDialog dialog;
   Open(dialog);
-  const std::filesystem::path shots = SHIPDESK_SCREENSHOT_DIR;
-  std::filesystem::create_directories(shots);
-  EXPECT_TRUE(dialog.grab().save(QString::fromStdString((shots / "options-dialog.png").string())));
+  EXPECT_TRUE(testing_support::SaveScreenshot(dialog.grab().toImage(), QStringLiteral("options-dialog")));
 }
 
 }  // namespace

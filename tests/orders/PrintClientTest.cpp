@@ -15,6 +15,7 @@
 #include "PrintTestSupport.h"
 #include "PrivateCups.h"
 #include "AppIds.h"
+#include "Screenshots.h"
 
 namespace apptest {
 namespace {
@@ -96,14 +97,13 @@ TEST_F(PrintClientTest, WaitDialogShowsWhileALabelDownloads) {
   ASSERT_TRUE(PumpUntil([] { return theApp.m_dlgWait.GetSafeHwnd() != nullptr; }, 20000));
   EXPECT_EQ(theApp.m_dlgWait.GetWindowText(), Ansi("开始下载"));
   // What the user sees: the see-through wait window over the main frame.
-  QDir().mkpath(QStringLiteral(SHIPDESK_SCREENSHOT_DIR));
   QWidget* frame = Frame();
   QWidget* wait = theApp.m_dlgWait.GetWindow();
   QImage shot = frame->grab().toImage();
   QPainter painter(&shot);
   painter.drawImage(frame->mapFromGlobal(wait->mapToGlobal(QPoint(0, 0))), wait->grab().toImage());
   painter.end();
-  EXPECT_TRUE(shot.save(QStringLiteral(SHIPDESK_SCREENSHOT_DIR "/print-wait-dialog.png")));
+  EXPECT_TRUE(testing_support::SaveScreenshot(shot, QStringLiteral("print-wait-dialog")));
   // The job's end closes it.
   ASSERT_TRUE(PumpUntil([&] { return Completed() == 1; }, 30000));
   EXPECT_TRUE(PumpUntil([] { return theApp.m_dlgWait.GetSafeHwnd() == nullptr; }));

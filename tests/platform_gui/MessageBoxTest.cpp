@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/StandardTexts.h"
+#include "Screenshots.h"
 
 namespace {
 
@@ -73,8 +74,8 @@ TEST_F(MessageBoxTest, StandardButtonsAreChineseOnceTheTranslationsAreInstalled)
     const char* shot;
   };
   const Case cases[] = {
-      {MB_YESNO, {QString::fromUtf8("是(&Y)"), QString::fromUtf8("否(&N)")}, "/tmp/shipdesk-messagebox-yesno.png"},
-      {MB_OKCANCEL, {QString::fromUtf8("确定"), QString::fromUtf8("取消")}, "/tmp/shipdesk-messagebox-okcancel.png"},
+      {MB_YESNO, {QString::fromUtf8("是(&Y)"), QString::fromUtf8("否(&N)")}, "messagebox-yesno"},
+      {MB_OKCANCEL, {QString::fromUtf8("确定"), QString::fromUtf8("取消")}, "messagebox-okcancel"},
   };
   for (const Case& c : cases) {
     std::vector<QString> texts;
@@ -84,7 +85,7 @@ TEST_F(MessageBoxTest, StandardButtonsAreChineseOnceTheTranslationsAreInstalled)
       ASSERT_NE(box, nullptr);
       icon = box->icon();
       for (QAbstractButton* button : box->buttons()) texts.push_back(button->text());
-      box->grab().save(QString::fromUtf8(c.shot));
+      EXPECT_TRUE(testing_support::SaveScreenshot(box->grab().toImage(), QString::fromUtf8(c.shot)));
       box->reject();
     });
     MessageBox(nullptr, platform::Utf8ToAnsiText("您确定要退出，重新登录吗？"), ApplicationTitle(), c.type);

@@ -9,6 +9,7 @@
 
 #include "FindComboButton.h"
 #include "platform/CodePage.h"
+#include "Screenshots.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST_F(WaybillBox, ThePromptIsGreyWhileTheBoxIsEmpty) {
   box.GetFindEdit()->clearFocus();
   box.GetFindEdit()->clear();
   EXPECT_GT(PromptPixels(), typed + 40);  // whatever the focus
-  box.grab().save("/tmp/shipdesk-waybill-box.png");
+  EXPECT_TRUE(testing_support::SaveScreenshot(box.grab().toImage(), QStringLiteral("waybill-box")));
 }
 
 }  // namespace
