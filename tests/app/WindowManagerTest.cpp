@@ -31,9 +31,11 @@ class WindowManagerTest : public ClientTest {
            QGuiApplication::focusWindow() == frame->windowHandle();
   }
 
+  // The screen as the X server shows it, once it shows something.
   static void SaveScreen(const char* name) {
-    EXPECT_TRUE(testing_support::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
-                                                QString::fromUtf8(name)));
+    QImage screen;
+    PumpUntil([&] { return bool(testing_support::ShowsSomething(screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage())); }, 10000);
+    EXPECT_TRUE(testing_support::SaveScreenshot(screen, QString::fromUtf8(name)));
   }
 
   static QString WindowId(QWidget* window) { return QString::number(window->winId()); }

@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -24,15 +25,18 @@ class OffGuiThread : public testing::Test {
 };
 
 TEST_F(OffGuiThread, EventsAreHandledWhileTheWorkRunsElsewhere) {
-  int ticks = 0;
+  std::atomic<int> ticks{0};
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
   ticker.start(20);
   QThread* ranOn = nullptr;
   int result = 0;
+  // The work ends only once the GUI thread has handled five timer events
+  // meanwhile (or gives up after a generous bound).
   ASSERT_TRUE(RunOffGuiThread([&] {
     ranOn = QThread::currentThread();
-    std::this_thread::sleep_for(500ms);
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (ticks < 5 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
     result = 42;
   }));
   EXPECT_EQ(result, 42) << "returns only once the work is done";
