@@ -244,7 +244,8 @@ std::string CompoundFile(const std::string& workbookStream) { return CompoundFil
 
 std::string CompoundFile(const std::vector<std::pair<std::u16string, std::string>>& namedStreams) {
   constexpr size_t kSector = 512;
-  constexpr std::uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSector = 0xFFFFFFFD, kNoStream = 0xFFFFFFFF;
+  constexpr std::uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSector = 0xFFFFFFFD, kDifatSector = 0xFFFFFFFC,
+                          kNoStream = 0xFFFFFFFF;
   std::vector<std::string> streams;
   size_t streamSectors = 0;
   for (const auto& named : namedStreams) {
@@ -255,10 +256,16 @@ std::string CompoundFile(const std::vector<std::pair<std::u16string, std::string
     streams.push_back(std::move(stream));
   }
   const size_t directorySectors = (1 + streams.size() + 3) / 4;  // four entries a sector
-  size_t fatSectors = 1;
-  while (fatSectors * 128 < fatSectors + streamSectors + directorySectors) ++fatSectors;
-  // Sectors: the FAT, the streams one after the other, the directory.
-  const std::uint32_t directory = static_cast<std::uint32_t>(fatSectors + streamSectors);
+  // The header lists 109 FAT sectors; the rest are listed in DIFAT sectors
+  // of 127 entries and a link each.
+  size_t fatSectors = 1, difatSectors = 0;
+  for (;; ++fatSectors) {
+    difatSectors = fatSectors > 109 ? (fatSectors - 109 + 126) / 127 : 0;
+    if (fatSectors * 128 >= fatSectors + difatSectors + streamSectors + directorySectors) break;
+  }
+  // Sectors: the FAT, the DIFAT, the streams one after the other, the directory.
+  const std::uint32_t firstDifat = static_cast<std::uint32_t>(fatSectors);
+  const std::uint32_t directory = static_cast<std::uint32_t>(fatSectors + difatSectors + streamSectors);
 
   std::string header;
   header.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
@@ -276,14 +283,23 @@ std::string CompoundFile(const std::vector<std::pair<std::u16string, std::string
   Put32(header, 4096);
   Put32(header, kEnd);
   Put32(header, 0);
-  Put32(header, kEnd);
-  Put32(header, 0);
+  Put32(header, difatSectors ? firstDifat : kEnd);
+  Put32(header, static_cast<std::uint32_t>(difatSectors));
   for (size_t i = 0; i < 109; ++i) Put32(header, i < fatSectors ? static_cast<std::uint32_t>(i) : kFree);
+  std::string difat;
+  for (size_t d = 0; d < difatSectors; ++d) {
+    for (size_t j = 0; j < 127; ++j) {
+      const size_t id = 109 + d * 127 + j;
+      Put32(difat, id < fatSectors ? static_cast<std::uint32_t>(id) : kFree);
+    }
+    Put32(difat, d + 1 < difatSectors ? static_cast<std::uint32_t>(firstDifat + d + 1) : kEnd);
+  }
 
   std::string fat;
   for (size_t i = 0; i < fatSectors; ++i) Put32(fat, kFatSector);
+  for (size_t i = 0; i < difatSectors; ++i) Put32(fat, kDifatSector);
   std::vector<std::uint32_t> starts;
-  std::uint32_t next = static_cast<std::uint32_t>(fatSectors);
+  std::uint32_t next = static_cast<std::uint32_t>(fatSectors + difatSectors);
   for (const std::string& stream : streams) {
     const size_t sectors = (stream.size() + kSector - 1) / kSector;
     starts.push_back(next);
@@ -320,7 +336,7 @@ std::string CompoundFile(const std::vector<std::pair<std::u16string, std::string
     dir += entry(namedStreams[i].first, 2, right, kNoStream, starts[i], static_cast<std::uint32_t>(streams[i].size()));
   }
   while (dir.size() % kSector) dir += entry(u"", 0, kNoStream, kNoStream, 0, 0);
-  std::string out = header + fat;
+  std::string out = header + fat + difat;
   for (std::string& stream : streams) {
     stream.resize((stream.size() + kSector - 1) / kSector * kSector, '\0');
     out += stream;

@@ -606,6 +606,22 @@ TEST(HostileCompoundFiles, AreRefusedWithinBounds) {
   }
 }
 
+// Past 109 FAT sectors (a file over 7 MiB) the FAT is listed in a chain of
+// its own.
+TEST(CompoundFiles, ALargeWorkbookListsItsFatInTheDifatChain) {
+  biff::Workbook book;
+  book.Sheet("Sheet1");
+  for (int row = 0; row < 65000; ++row) {
+    for (int column = 0; column < 8; ++column) book.Number(row, column, row + column / 10.0);
+  }
+  const std::string bytes = book.Bytes();
+  ASSERT_GT(bytes.size(), 109u * 128 * 512);
+  const sheet::WorkbookGrid grid = sheet::ReadXlsWorkbookBytes(bytes);
+  ASSERT_EQ(grid.failure, XlsFailure::kNone);
+  EXPECT_EQ(grid.rows, 65000u);
+  EXPECT_EQ(*grid.Cell(64999, 7), "64999.7");
+}
+
 // A workbook declaring a grid beyond the bound is refused before its grid
 // is made; other sheets, however large, cost nothing. Measured in a child
 // process of its own: its peak over what it started with.

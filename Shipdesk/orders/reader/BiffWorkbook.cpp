@@ -11,6 +11,7 @@
 #include "LittleEndian.h"
 #include "NumberFormats.h"
 #include "SheetCellText.h"
+#include "platform/HugePages.h"
 
 namespace sheet {
 namespace {
@@ -111,6 +112,9 @@ class WorkbookReader {
   WorkbookReader(std::string_view stream, Deadline deadline) : m_stream(stream), m_deadline(deadline) {}
 
   WorkbookGrid Read() {
+    // Room for the texts up front (a guess from the stream's size; pages
+    // never written cost nothing), so they are not copied as they grow.
+    platform::ReserveLarge(m_grid.wire, std::min(m_stream.size() * 2, kMaxWorkbookTextBytes) + (64u << 10));
     m_grid.wire.assign(kEmptyText, '\0');
     if (!ReadGlobals()) return Fail();
     const SheetEntry* sheet = OrderSheet();
@@ -319,7 +323,10 @@ class WorkbookReader {
     }
     m_grid.rows = rows;
     m_grid.columns = columns;
-    m_grid.cellStarts.assign(static_cast<std::size_t>(rows) * columns, kEmptyText);
+    const std::size_t cells = static_cast<std::size_t>(rows) * columns;
+    m_grid.cellStarts.reserve(cells);
+    platform::AdviseHugePages(m_grid.cellStarts.data(), cells * sizeof(std::uint32_t));
+    m_grid.cellStarts.assign(cells, kEmptyText);
     bool ok = true;
     // A formula's text result follows in a STRING record.
     std::size_t pendingString = SIZE_MAX;

@@ -9,6 +9,7 @@
 
 #include "BiffWorkbook.h"
 #include "CompoundFile.h"
+#include "HugePageArray.h"
 
 namespace sheet {
 namespace {
@@ -57,17 +58,19 @@ WorkbookGrid ReadXlsWorkbookFd(int fd, Deadline deadline) {
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return Failed(XlsFailure::kCannotOpen);
   if (static_cast<unsigned long long>(info.st_size) > kMaxWorkbookBytes) return Failed(XlsFailure::kTooLarge);
   // Read, not mapped: a file cut short meanwhile must not end the process.
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  // (HugePageArray: a few page faults for a large file instead of one a 4 KiB.)
+  const std::size_t size = static_cast<std::size_t>(info.st_size);
+  HugePageArray<char> bytes;
+  if (!bytes.Reserve(size)) return Failed(XlsFailure::kTooLarge);
   std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+  while (got < size) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, size - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Failed(XlsFailure::kCannotOpen);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  bytes.resize(got);
-  return ReadXlsWorkbookBytes(bytes, deadline);
+  return ReadXlsWorkbookBytes(std::string_view(bytes.data(), got), deadline);
 }
 
 WorkbookGrid ReadXlsWorkbook(const std::string& path, Deadline deadline) {
