@@ -473,7 +473,7 @@ TEST(XlsFailures, EachReasonIsTold) {
     const char* name;
     std::string bytes;
     XlsFailure failure;
-    sheet::Deadline deadline = sheet::kNoDeadline;
+    sheet::StopCheck stop = {};
   } cases[] = {
       {"a text file", "运单号,收件人\n", XlsFailure::kNotAWorkbook},
       {"an empty file", "", XlsFailure::kNotAWorkbook},
@@ -492,15 +492,14 @@ TEST(XlsFailures, EachReasonIsTold) {
       {"65,536 rows of 256 columns",
        biff::CompoundFile(Biff8Stream(Xf(0), {{u"Sheet1", Number(0, 0, 0, 1) + Number(65535, 255, 0, 2)}})),
        XlsFailure::kTooLarge},
-      {"a deadline passed", biff::CompoundFile(manyStream), XlsFailure::kTimeLimit,
-       std::chrono::steady_clock::now() - std::chrono::seconds(1)},
-      {"the same within its deadline", biff::CompoundFile(manyStream), XlsFailure::kNone,
-       std::chrono::steady_clock::now() + std::chrono::hours(1)},
+      {"stopped by its check", biff::CompoundFile(manyStream), XlsFailure::kStopped, [] { return true; }},
+      {"the same, its check letting it go on", biff::CompoundFile(manyStream), XlsFailure::kNone,
+       [] { return false; }},
       {"a small workbook", SmallWorkbook(), XlsFailure::kNone},
   };
   testing_support::WorkFolder folder;
   for (const auto& c : cases) {
-    const sheet::WorkbookGrid grid = sheet::ReadXlsWorkbook(sheettest::WriteSheet(folder, "x.xls", c.bytes), c.deadline);
+    const sheet::WorkbookGrid grid = sheet::ReadXlsWorkbook(sheettest::WriteSheet(folder, "x.xls", c.bytes), c.stop);
     EXPECT_EQ(grid.failure, c.failure) << c.name << ": " << sheet::XlsFailureName(grid.failure);
     EXPECT_EQ(grid.status, c.failure == XlsFailure::kNone           ? sheet::WorkbookGrid::kSheetRead
                            : c.failure == XlsFailure::kNoOrderSheet ? sheet::WorkbookGrid::kNoOrderSheet

@@ -36,14 +36,13 @@ struct Record {
 // The records of a stream from an offset, each checked to lie within it.
 class Records {
  public:
-  Records(std::string_view stream, std::size_t at, Deadline deadline)
-      : m_stream(stream), m_at(at), m_deadline(deadline) {}
+  Records(std::string_view stream, std::size_t at, const StopCheck& stop) : m_stream(stream), m_at(at), m_stop(stop) {}
   bool Next(Record& record) {
     if (m_at > m_stream.size() || m_stream.size() - m_at < 4) return false;
     const std::size_t length = Le16(m_stream, m_at + 2);
     if (m_stream.size() - m_at - 4 < length) return false;
-    if (++m_count % 4096 == 0 && m_deadline != kNoDeadline && std::chrono::steady_clock::now() > m_deadline) {
-      m_timedOut = true;
+    if (++m_count % 4096 == 0 && m_stop && m_stop()) {
+      m_stopped = true;
       return false;
     }
     record.type = Le16(m_stream, m_at);
@@ -54,14 +53,14 @@ class Records {
   std::uint16_t NextType() const {
     return m_at <= m_stream.size() && m_stream.size() - m_at >= 4 ? Le16(m_stream, m_at) : 0;
   }
-  bool TimedOut() const { return m_timedOut; }
+  bool Stopped() const { return m_stopped; }
 
  private:
   std::string_view m_stream;
   std::size_t m_at;
-  Deadline m_deadline;
+  const StopCheck& m_stop;
   std::size_t m_count = 0;
-  bool m_timedOut = false;
+  bool m_stopped = false;
 };
 
 struct SheetEntry {
@@ -109,7 +108,7 @@ double RkValue(std::uint32_t rk) {
 
 class WorkbookReader {
  public:
-  WorkbookReader(std::string_view stream, Deadline deadline) : m_stream(stream), m_deadline(deadline) {}
+  WorkbookReader(std::string_view stream, const StopCheck& stop) : m_stream(stream), m_stop(stop) {}
 
   WorkbookGrid Read() {
     // Room for the texts up front (a guess from the stream's size; pages
@@ -135,9 +134,9 @@ class WorkbookReader {
     grid.status = m_failure == XlsFailure::kNoOrderSheet ? WorkbookGrid::kNoOrderSheet : WorkbookGrid::kNotAWorkbook;
     return grid;
   }
-  bool TimedOut(const Records& records) {
-    if (records.TimedOut()) m_failure = XlsFailure::kTimeLimit;
-    return records.TimedOut();
+  bool Stopped(const Records& records) {
+    if (records.Stopped()) m_failure = XlsFailure::kStopped;
+    return records.Stopped();
   }
 
   // Starts a text in the wire; its offset.
@@ -170,7 +169,7 @@ class WorkbookReader {
   }
 
   bool ReadGlobals() {
-    Records records(m_stream, 0, m_deadline);
+    Records records(m_stream, 0, m_stop);
     Record record;
     if (!records.Next(record) || record.type != kBof || record.data.size() < 4) return false;
     const std::uint16_t version = Le16(record.data, 0);
@@ -211,7 +210,7 @@ class WorkbookReader {
         default: break;
       }
     }
-    if (TimedOut(records)) return false;
+    if (Stopped(records)) return false;
     m_codePageText = std::make_unique<CodePageText>(codePage);
     if (!m_biff8) {
       // BIFF5 names were kept as bytes until the code page was known.
@@ -280,7 +279,7 @@ class WorkbookReader {
   // embedded substreams (charts) are passed over.
   template <class CellFn>
   bool EachCellRecord(std::uint32_t offset, CellFn&& cell) {
-    Records records(m_stream, offset, m_deadline);
+    Records records(m_stream, offset, m_stop);
     Record record;
     if (!records.Next(record) || record.type != kBof || record.data.size() < 4 ||
         Le16(record.data, 2) != kWorksheetKind) {
@@ -304,7 +303,7 @@ class WorkbookReader {
       const CellSpan span = SpanOf(record);
       if (span.count > 0) cell(record, span, records);
     }
-    return !TimedOut(records);
+    return !Stopped(records);
   }
 
   bool ReadSheet(std::uint32_t offset) {
@@ -435,7 +434,7 @@ class WorkbookReader {
   }
 
   std::string_view m_stream;
-  Deadline m_deadline;
+  const StopCheck& m_stop;
   WorkbookGrid m_grid;
   XlsFailure m_failure = XlsFailure::kNotAWorkbook;
   bool m_biff8 = true;
@@ -448,8 +447,8 @@ class WorkbookReader {
 
 }  // namespace
 
-WorkbookGrid ReadBiffWorkbook(std::string_view stream, Deadline deadline) {
-  return WorkbookReader(stream, deadline).Read();
+WorkbookGrid ReadBiffWorkbook(std::string_view stream, const StopCheck& stop) {
+  return WorkbookReader(stream, stop).Read();
 }
 
 }  // namespace sheet

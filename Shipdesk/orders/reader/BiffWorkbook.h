@@ -18,6 +18,6 @@
 
 namespace sheet {
 
-WorkbookGrid ReadBiffWorkbook(std::string_view stream, Deadline deadline = kNoDeadline);
+WorkbookGrid ReadBiffWorkbook(std::string_view stream, const StopCheck& stop = {});
 
 }  // namespace sheet

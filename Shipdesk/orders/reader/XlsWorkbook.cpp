@@ -31,12 +31,12 @@ const char* XlsFailureName(XlsFailure failure) {
     case XlsFailure::kEncrypted: return "protected by a password";
     case XlsFailure::kTooLarge: return "too large";
     case XlsFailure::kNoOrderSheet: return "no sheet Sheet1";
-    case XlsFailure::kTimeLimit: return "time limit passed";
+    case XlsFailure::kStopped: return "the read was stopped";
   }
   return "unknown";
 }
 
-WorkbookGrid ReadXlsWorkbookBytes(std::string_view bytes, Deadline deadline) {
+WorkbookGrid ReadXlsWorkbookBytes(std::string_view bytes, const StopCheck& stop) {
   if (bytes.size() > kMaxWorkbookBytes) return Failed(XlsFailure::kTooLarge);
   // Excel 2007 and later: a zip package.
   if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4)) return Failed(XlsFailure::kXlsx);
@@ -50,10 +50,10 @@ WorkbookGrid ReadXlsWorkbookBytes(std::string_view bytes, Deadline deadline) {
   if (!file.ReadStream(u"Workbook", stream, copy) && !file.ReadStream(u"Book", stream, copy)) {
     return Failed(XlsFailure::kNotAWorkbook);
   }
-  return ReadBiffWorkbook(stream, deadline);
+  return ReadBiffWorkbook(stream, stop);
 }
 
-WorkbookGrid ReadXlsWorkbookFd(int fd, Deadline deadline) {
+WorkbookGrid ReadXlsWorkbookFd(int fd, const StopCheck& stop) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return Failed(XlsFailure::kCannotOpen);
   if (static_cast<unsigned long long>(info.st_size) > kMaxWorkbookBytes) return Failed(XlsFailure::kTooLarge);
@@ -70,13 +70,13 @@ WorkbookGrid ReadXlsWorkbookFd(int fd, Deadline deadline) {
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  return ReadXlsWorkbookBytes(std::string_view(bytes.data(), got), deadline);
+  return ReadXlsWorkbookBytes(std::string_view(bytes.data(), got), stop);
 }
 
-WorkbookGrid ReadXlsWorkbook(const std::string& path, Deadline deadline) {
+WorkbookGrid ReadXlsWorkbook(const std::string& path, const StopCheck& stop) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return Failed(XlsFailure::kCannotOpen);
-  WorkbookGrid grid = ReadXlsWorkbookFd(fd, deadline);
+  WorkbookGrid grid = ReadXlsWorkbookFd(fd, stop);
   ::close(fd);
   return grid;
 }

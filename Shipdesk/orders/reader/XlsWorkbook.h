@@ -6,8 +6,8 @@
 // (BiffWorkbook.h). Every size and count in the file is checked against its
 // bytes; what cannot be read says why (XlsFailure).
 
-#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +24,7 @@ enum class XlsFailure : std::uint8_t {
   kEncrypted,     // protected by a password (encrypted workbook or encrypted package)
   kTooLarge,      // beyond the reader's bounds (file size, cells, texts)
   kNoOrderSheet,  // a workbook without a sheet named "Sheet1" (in any letter case)
-  kTimeLimit,     // the read passed its deadline
+  kStopped,       // the caller's check ended the read (its time limit, or the program stopping)
 };
 
 // A short English name of the reason, for logs.
@@ -58,15 +58,16 @@ inline constexpr std::size_t kMaxWorkbookBytes = 256u << 20;
 inline constexpr long long kMaxWorkbookCells = 4ll << 20;
 inline constexpr std::size_t kMaxWorkbookTextBytes = 256u << 20;
 
-using Deadline = std::chrono::steady_clock::time_point;
-inline constexpr Deadline kNoDeadline = Deadline::max();
+// Asked every few thousand records while a sheet is read: true ends the
+// read (XlsFailure::kStopped). Empty: the read runs to its end.
+using StopCheck = std::function<bool()>;
 
 // The file at `path` (a regular file, opened without following a link and
 // without blocking).
-WorkbookGrid ReadXlsWorkbook(const std::string& path, Deadline deadline = kNoDeadline);
+WorkbookGrid ReadXlsWorkbook(const std::string& path, const StopCheck& stop = {});
 // An open file (read from its start; the caller keeps the descriptor).
-WorkbookGrid ReadXlsWorkbookFd(int fd, Deadline deadline = kNoDeadline);
+WorkbookGrid ReadXlsWorkbookFd(int fd, const StopCheck& stop = {});
 // The file's bytes.
-WorkbookGrid ReadXlsWorkbookBytes(std::string_view bytes, Deadline deadline = kNoDeadline);
+WorkbookGrid ReadXlsWorkbookBytes(std::string_view bytes, const StopCheck& stop = {});
 
 }  // namespace sheet
