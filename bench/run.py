@@ -81,7 +81,8 @@ def work_items(bin_dir, scratch, simulator):
     sheet_peer = os.path.join(HERE, "sheet_peer.py")
     # Debian's python3, where python3-xlrd (scripts/setup.sh) lives.
     debian_python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
-    sheets = {"xls": os.path.join(scratch, "orders.xls"), "xml": os.path.join(scratch, "orders.xml")}
+    sheets = {"xls": os.path.join(scratch, "orders.xls"), "xml": os.path.join(scratch, "orders.xml"),
+              "dates": os.path.join(scratch, "orders-dates.xls"), "million": os.path.join(scratch, "cells-1m.xls")}
     soffice = shutil.which("soffice")
 
     def make_sheets():
@@ -114,6 +115,12 @@ def work_items(bin_dir, scratch, simulator):
         ("order sheet XML 10,000 x 20 to encoded text", make_sheets,
          [sheet_bench, sheets["xml"]], "python3 ElementTree parsing it",
          [debian_python, sheet_peer, "etree", sheets["xml"]]),
+        ("order sheet .xls 10,000 x 20, two of them date columns, to encoded text", make_sheets,
+         [sheet_bench, sheets["dates"]], "python3-xlrd reading it, dates as dates",
+         [debian_python, sheet_peer, "xlrd-dates", sheets["dates"]]),
+        ("order sheet .xls 50,000 x 20 (1 M cells), every cell read", make_sheets,
+         Peak([sheet_bench, "read", sheets["million"]]), "python3-xlrd reading it",
+         Peak([debian_python, sheet_peer, "xlrd", sheets["million"]])),
     ] + ([
         ("order sheet .xls 10,000 x 20 to encoded text", make_sheets,
          [sheet_bench, sheets["xls"]], "LibreOffice to CSV",
@@ -227,6 +234,25 @@ class Interval:
         return result
 
 
+class Peak:
+    """A whole run, timed, and its peak memory (the largest resident set the
+    process reached, from the kernel's accounting when it has ended)."""
+    memory_label = "peak memory: largest resident set, MiB"
+
+    def __init__(self, command):
+        self.command = command
+
+    def run(self, core=0):
+        began = time.perf_counter()
+        process = subprocess.Popen(self.command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - began
+        process.returncode = os.waitstatus_to_exitcode(status)
+        if process.returncode != 0:
+            raise RuntimeError(f"{self.command}: exit {process.returncode}")
+        return seconds, usage.ru_maxrss
+
+
 def timed(command):
     start = time.perf_counter()
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -247,13 +273,13 @@ def main():
         for name, prepare, ours, peer_name, peer in work_items(bin_dir, scratch, simulator):
             if args.only and not any(word in name for word in args.only):
                 continue
-            peer_program = peer.command[0] if isinstance(peer, Interval) else peer[0]
+            peer_program = peer.command[0] if hasattr(peer, "command") else peer[0]
             if shutil.which(peer_program) is None and not os.path.exists(peer_program):
                 rows.append((name, None, None, None, f"{peer_name} (missing)"))
                 continue
             if prepare:
                 prepare()
-            if isinstance(ours, Interval):
+            if hasattr(ours, "run"):
                 measure = lambda item, core: item.run(core)
             else:
                 measure = lambda item, core: (timed(item), None)
@@ -275,7 +301,9 @@ def main():
             ratios = [x / y for x, y in zip(a, b)]
             rows.append((name, a, b, ratios, peer_name))
             if memory:
-                rows.append((f"memory {SETTLE_SECONDS:g} s after the page loaded: PSS of all processes, MiB",
+                label = getattr(ours, "memory_label",
+                                f"memory {SETTLE_SECONDS:g} s after the page loaded: PSS of all processes, MiB")
+                rows.append((label,
                              [m[0] / 1024 for m in memory], [m[1] / 1024 for m in memory],
                              [m[0] / m[1] for m in memory], peer_name))
         print(f"machine: {platform.node()}, {os.cpu_count()} cores, {platform.platform()}; {args.runs} runs each")

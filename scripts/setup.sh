@@ -15,7 +15,7 @@ packages=(
   libx11-dev libxss-dev libxcb1-dev
   # libraries the client uses
   libcurl4-openssl-dev libsqlite3-dev libtinyxml-dev gsoap libgsoap-dev
-  libfreexl-dev libcups2-dev
+  libcups2-dev
   # printing
   ghostscript cups cups-client cups-bsd printer-driver-cups-pdf
   # the page size of printed labels, checked by the printing tests
@@ -25,6 +25,8 @@ packages=(
   # tests, screenshots and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine
   xvfb xauth python3 python3-xlrd
+  # the writer of the committed .xls fixtures (tests/orders/fixtures/make_xls_fixtures.py)
+  python3-xlwt
   # Qt's own Chinese texts for standard buttons and dialogs
   qt6-translations-l10n
   # window-manager tests: a real window manager with a notification area

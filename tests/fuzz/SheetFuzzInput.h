@@ -1,7 +1,7 @@
 #pragma once
-// The sheet readers take a file path (FreeXL opens files itself): each input
-// is written to one temporary file per fuzzing process and imported from
-// there, the whole way the import reads a sheet.
+// The import takes a sheet's file path: each input is written to one
+// temporary file per fuzzing process and imported from there, the whole way
+// the import reads a sheet.
 
 #include <unistd.h>
 

@@ -8,13 +8,6 @@
 #include "XmlSheetReference.h"
 #include "platform/XmlGuard.h"
 
-// What is no XML goes to the .xls helper; here it answers "no workbook" at
-// once, so the runs stay with the XML reading (xls_sheet_fuzz has the rest).
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ::setenv("SHIPDESK_SHEET_READER", "/bin/false", 1);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ImportSheetBytes(data, size);
   const std::string text(reinterpret_cast<const char*>(data), size);

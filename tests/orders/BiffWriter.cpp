@@ -6,16 +6,6 @@
 #include "platform/CodePage.h"
 
 namespace biff {
-namespace {
-
-constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kDateMode = 0x0022, kXf = 0x00E0,
-                        kFont = 0x0031, kBoundSheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C,
-                        kDimensions = 0x0200, kNumber = 0x0203, kRk = 0x027E, kLabelSst = 0x00FD, kBlank = 0x0201,
-                        kFormula = 0x0006, kMergeCells = 0x00E5;
-constexpr size_t kMaxRecordData = 8224;
-// Cell formats: the general one, then the built-in date (14), time (21) and
-// date-and-time (22) formats.
-enum : std::uint16_t { kXfGeneral = 0, kXfDate = 1, kXfTime = 2, kXfDateTime = 3 };
 
 void Put16(std::string& out, std::uint32_t v) {
   out += static_cast<char>(v & 0xFF);
@@ -36,6 +26,17 @@ std::string Record(std::uint16_t type, const std::string& data) {
   Put16(out, static_cast<std::uint32_t>(data.size()));
   return out + data;
 }
+namespace {
+
+constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kDateMode = 0x0022, kXf = 0x00E0,
+                        kFont = 0x0031, kBoundSheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C,
+                        kDimensions = 0x0200, kNumber = 0x0203, kRk = 0x027E, kLabelSst = 0x00FD, kBlank = 0x0201,
+                        kFormula = 0x0006, kMergeCells = 0x00E5;
+constexpr size_t kMaxRecordData = 8224;
+// Cell formats: the general one, then the built-in date (14), time (21) and
+// date-and-time (22) formats.
+enum : std::uint16_t { kXfGeneral = 0, kXfDate = 1, kXfTime = 2, kXfDateTime = 3 };
+
 void PutUtf16(std::string& out, const std::u16string& text) {
   for (char16_t c : text) Put16(out, c);
 }
@@ -239,18 +240,32 @@ std::string Workbook::Bytes() const {
   return CompoundFile(workbook);
 }
 
-std::string CompoundFile(const std::string& workbookStream) {
+std::string CompoundFile(const std::string& workbookStream) { return CompoundFile({{u"Workbook", workbookStream}}); }
+
+std::string CompoundFile(const std::vector<std::pair<std::u16string, std::string>>& namedStreams) {
   constexpr size_t kSector = 512;
-  constexpr std::uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSector = 0xFFFFFFFD, kNoStream = 0xFFFFFFFF;
-  std::string stream = workbookStream;
-  // Streams below 4096 bytes would live in the mini stream.
-  if (stream.size() < 4096) stream.resize(4096, '\0');
-  const size_t streamSectors = (stream.size() + kSector - 1) / kSector;
-  size_t fatSectors = 1;
-  while (fatSectors * 128 < fatSectors + streamSectors + 1) ++fatSectors;
-  // Sectors: the FAT, the stream, the directory.
-  const std::uint32_t firstStream = static_cast<std::uint32_t>(fatSectors);
-  const std::uint32_t directory = static_cast<std::uint32_t>(fatSectors + streamSectors);
+  constexpr std::uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSector = 0xFFFFFFFD, kDifatSector = 0xFFFFFFFC,
+                          kNoStream = 0xFFFFFFFF;
+  std::vector<std::string> streams;
+  size_t streamSectors = 0;
+  for (const auto& named : namedStreams) {
+    std::string stream = named.second;
+    // Streams below 4096 bytes would live in the mini stream.
+    if (stream.size() < 4096) stream.resize(4096, '\0');
+    streamSectors += (stream.size() + kSector - 1) / kSector;
+    streams.push_back(std::move(stream));
+  }
+  const size_t directorySectors = (1 + streams.size() + 3) / 4;  // four entries a sector
+  // The header lists 109 FAT sectors; the rest are listed in DIFAT sectors
+  // of 127 entries and a link each.
+  size_t fatSectors = 1, difatSectors = 0;
+  for (;; ++fatSectors) {
+    difatSectors = fatSectors > 109 ? (fatSectors - 109 + 126) / 127 : 0;
+    if (fatSectors * 128 >= fatSectors + difatSectors + streamSectors + directorySectors) break;
+  }
+  // Sectors: the FAT, the DIFAT, the streams one after the other, the directory.
+  const std::uint32_t firstDifat = static_cast<std::uint32_t>(fatSectors);
+  const std::uint32_t directory = static_cast<std::uint32_t>(fatSectors + difatSectors + streamSectors);
 
   std::string header;
   header.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
@@ -268,20 +283,36 @@ std::string CompoundFile(const std::string& workbookStream) {
   Put32(header, 4096);
   Put32(header, kEnd);
   Put32(header, 0);
-  Put32(header, kEnd);
-  Put32(header, 0);
+  Put32(header, difatSectors ? firstDifat : kEnd);
+  Put32(header, static_cast<std::uint32_t>(difatSectors));
   for (size_t i = 0; i < 109; ++i) Put32(header, i < fatSectors ? static_cast<std::uint32_t>(i) : kFree);
+  std::string difat;
+  for (size_t d = 0; d < difatSectors; ++d) {
+    for (size_t j = 0; j < 127; ++j) {
+      const size_t id = 109 + d * 127 + j;
+      Put32(difat, id < fatSectors ? static_cast<std::uint32_t>(id) : kFree);
+    }
+    Put32(difat, d + 1 < difatSectors ? static_cast<std::uint32_t>(firstDifat + d + 1) : kEnd);
+  }
 
   std::string fat;
   for (size_t i = 0; i < fatSectors; ++i) Put32(fat, kFatSector);
-  for (size_t i = 0; i < streamSectors; ++i) {
-    Put32(fat, i + 1 < streamSectors ? static_cast<std::uint32_t>(firstStream + i + 1) : kEnd);
+  for (size_t i = 0; i < difatSectors; ++i) Put32(fat, kDifatSector);
+  std::vector<std::uint32_t> starts;
+  std::uint32_t next = static_cast<std::uint32_t>(fatSectors + difatSectors);
+  for (const std::string& stream : streams) {
+    const size_t sectors = (stream.size() + kSector - 1) / kSector;
+    starts.push_back(next);
+    for (size_t i = 0; i < sectors; ++i) Put32(fat, i + 1 < sectors ? static_cast<std::uint32_t>(next + i + 1) : kEnd);
+    next += static_cast<std::uint32_t>(sectors);
   }
-  Put32(fat, kEnd);
+  for (size_t i = 0; i < directorySectors; ++i) {
+    Put32(fat, i + 1 < directorySectors ? static_cast<std::uint32_t>(directory + i + 1) : kEnd);
+  }
   while (fat.size() < fatSectors * kSector) Put32(fat, kFree);
 
-  auto entry = [&](const std::u16string& name, std::uint8_t type, std::uint32_t child, std::uint32_t start,
-                   std::uint32_t size) {
+  auto entry = [&](const std::u16string& name, std::uint8_t type, std::uint32_t right, std::uint32_t child,
+                   std::uint32_t start, std::uint32_t size) {
     std::string out;
     PutUtf16(out, name);
     out.resize(64, '\0');
@@ -289,9 +320,8 @@ std::string CompoundFile(const std::string& workbookStream) {
     out += static_cast<char>(type);
     out += static_cast<char>(name.empty() ? 0 : 1);  // black
     Put32(out, kNoStream);
-    Put32(out, kNoStream);
+    Put32(out, right);
     Put32(out, child);
-    out.append(16 + 4 + 8 + 8, '\0');
     // Start sector and size sit at offsets 116 and 120.
     out.resize(116, '\0');
     Put32(out, start);
@@ -299,11 +329,19 @@ std::string CompoundFile(const std::string& workbookStream) {
     Put32(out, 0);
     return out;
   };
-  std::string dir = entry(u"Root Entry", 5, 1, kEnd, 0) +
-                    entry(u"Workbook", 2, kNoStream, firstStream, static_cast<std::uint32_t>(stream.size())) +
-                    entry(u"", 0, kNoStream, 0, 0) + entry(u"", 0, kNoStream, 0, 0);
-  stream.resize(streamSectors * kSector, '\0');
-  return header + fat + stream + dir;
+  // The root's children hang one after the other as right siblings.
+  std::string dir = entry(u"Root Entry", 5, kNoStream, 1, kEnd, 0);
+  for (size_t i = 0; i < streams.size(); ++i) {
+    const std::uint32_t right = i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : kNoStream;
+    dir += entry(namedStreams[i].first, 2, right, kNoStream, starts[i], static_cast<std::uint32_t>(streams[i].size()));
+  }
+  while (dir.size() % kSector) dir += entry(u"", 0, kNoStream, kNoStream, 0, 0);
+  std::string out = header + fat + difat;
+  for (std::string& stream : streams) {
+    stream.resize((stream.size() + kSector - 1) / kSector * kSector, '\0');
+    out += stream;
+  }
+  return out + dir;
 }
 
 }  // namespace biff

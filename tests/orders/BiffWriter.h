@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace biff {
@@ -48,7 +49,15 @@ class Workbook {
   std::vector<std::u16string> m_strings;
 };
 
+// The pieces records are made of, for tests that write records by hand.
+void Put16(std::string& out, std::uint32_t v);
+void Put32(std::string& out, std::uint32_t v);
+void PutDouble(std::string& out, double v);
+std::string Record(std::uint16_t type, const std::string& data);
+
 // The workbook stream wrapped into a compound file (what Bytes() does).
 std::string CompoundFile(const std::string& workbookStream);
+// Streams of these names in the root storage of a compound file.
+std::string CompoundFile(const std::vector<std::pair<std::u16string, std::string>>& namedStreams);
 
 }  // namespace biff

@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <functional>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include "ExcelReader.h"
 #include "SheetFixtures.h"
@@ -142,11 +140,14 @@ const SheetCase kCases[] = {
     {"an empty file", [] { return std::string(); }, 0, -1, {}, {}},
     {"xls: every kind of value, row labels from 5 and 7",
      XlsAllValueKinds, 1, 0, {"5", "数量", "电话", "重量", "日期", "时间戳", "时刻", "备注", "收件人", "公式"},
-     // FreeXL delivers no cached result for a formula cell: it reads as empty.
-     {{"7", "42", "13800138000", "1.5", "2024/5/1", "2024/5/1 12:00:05", "6:00:00", "", "张三", ""},
+     // A formula cell gives its cached result.
+     {{"7", "42", "13800138000", "1.5", "2024/5/1", "2024/5/1 12:00:05", "6:00:00", "", "张三", "3"},
       {"8", "", "", "-0.1", "", "", "", "", "李四", ""}}},
     {"xls: a workbook without Sheet1 opens but has no records",
      [] { return sheettest::XlsWithTexts({{3, {"a"}}, {5, {"1"}}}, "订单").Bytes(); }, 1, 0, {}, {}, 0},
+    {"xls: sheet1 is found whatever its letter case",
+     [] { return sheettest::XlsWithTexts({{3, {"a"}}, {5, {"1"}}}, "sheet1").Bytes(); }, 1, 0, {"5", "a"},
+     {{"7", "1"}}},
     {"xls: Sheet1 is found among other sheets",
      [] {
        biff::Workbook book;
@@ -241,19 +242,19 @@ TEST(ExcelReader, AnEntityExpansionBombStaysSmall) {
   }
 }
 
-// A string longer than one record of the shared string table (it continues
-// over several CONTINUE records) is beyond FreeXL 1.0.6: under valgrind it
-// reads uninitialised bytes there, and the workbook opens or not from run
-// to run. Whatever it does, the reader returns and stays bounded. (Many short
-// strings over CONTINUE records read correctly: the 3,000-row case below.)
-TEST(ExcelReader, AStringOverSeveralRecordsLeavesTheReaderBounded) {
+// A string longer than one record of the shared string table continues over
+// several CONTINUE records and reads back whole, and its neighbour keeps its
+// own text.
+TEST(ExcelReader, AStringOverSeveralRecordsReadsBackWhole) {
   testing_support::WorkFolder folder;
+  std::string cjk;
+  for (int i = 0; i < 20000; ++i) cjk += "中";
   const SheetRead read = ReadAll(sheettest::WriteSheet(
-      folder, "long.xls", sheettest::XlsWithTexts({{3, {"a", "b"}}, {5, {std::string(32767, 'x'), "中"}}}).Bytes()));
-  for (const auto& row : read.rows) {
-    EXPECT_EQ(row.size(), 3u);
-    for (const std::string& value : row) EXPECT_LE(value.size(), 3u * 32767);
-  }
+      folder, "long.xls",
+      sheettest::XlsWithTexts({{3, {"a", "b"}}, {5, {std::string(32767, 'x'), "中"}}, {6, {cjk, "邻"}}}).Bytes()));
+  ASSERT_EQ(read.rows.size(), 2u);
+  EXPECT_EQ(read.rows[0], (std::vector<std::string>{"7", std::string(32767, 'x'), "中"}));
+  EXPECT_EQ(read.rows[1], (std::vector<std::string>{"8", cjk, "邻"}));
 }
 
 TEST(ExcelReader, ManySharedStringsOverContinueRecordsReadBack) {
@@ -280,106 +281,17 @@ TEST(ExcelReader, PastTheLastRowItStaysThere) {
   EXPECT_TRUE(values.empty());
 }
 
-// The helper's output is read strictly: anything but exactly one grid is a
-// workbook that does not open.
-TEST(WorkbookGrid, OnlyAWellFormedGridIsRead) {
-  auto wire = [](std::uint32_t status, std::uint32_t rows, std::uint32_t columns, const std::vector<std::string>& cells) {
-    std::string out(sheet::kMagic, sheet::kMagicSize);
-    for (std::uint32_t v : {status, rows, columns}) out.append(reinterpret_cast<const char*>(&v), 4);
-    for (const std::string& cell : cells) {
-      const auto length = static_cast<std::uint32_t>(cell.size());
-      out.append(reinterpret_cast<const char*>(&length), 4);
-      out += cell;
-    }
-    return out;
-  };
-  sheet::WorkbookGrid grid;
-  ASSERT_TRUE(sheet::ParseWorkbookGrid(wire(2, 2, 2, {"a", "", "中", "d"}), grid));
-  EXPECT_EQ(grid.status, sheet::WorkbookGrid::kSheetRead);
-  ASSERT_TRUE(grid.Cell(1, 0));
-  EXPECT_EQ(*grid.Cell(1, 0), "中");
-  EXPECT_EQ(*grid.Cell(0, 1), "");
-  EXPECT_FALSE(grid.Cell(2, 0));
-  EXPECT_FALSE(grid.Cell(0, 2));
-  EXPECT_TRUE(sheet::ParseWorkbookGrid(wire(1, 0, 0, {}), grid));
-  EXPECT_EQ(grid.status, sheet::WorkbookGrid::kNoOrderSheet);
-
-  const std::string good = wire(2, 1, 2, {"x", "y"});
-  const std::string bad[] = {
-      "",
-      good.substr(0, good.size() - 1),        // cut short
-      good + "z",                              // trailing bytes
-      "SDXL2\n" + good.substr(6),             // another magic
-      wire(3, 0, 0, {}),                       // unknown status
-      wire(1, 1, 1, {"x"}),                    // cells without a sheet
-      wire(2, 0xFFFFFFFF, 0xFFFFFFFF, {"x"}),  // a grid larger than its bytes
-      wire(2, 1, 1, {}) + std::string("\xFF\xFF\xFF\x7F", 4),  // a cell longer than the rest
-  };
-  for (const std::string& bytes : bad) {
-    EXPECT_FALSE(sheet::ParseWorkbookGrid(bytes, grid)) << bytes.size();
-    EXPECT_EQ(grid.status, sheet::WorkbookGrid::kNotAWorkbook);
-  }
-}
-
-// FreeXL runs in its own process: a helper that crashes or writes nonsense
-// means the workbook does not open, and the client goes on.
-TEST(ExcelReader, AHelperThatCrashesOrBabblesOpensNothing) {
+// A few kilobytes declaring far more cells than the bound in "Sheet1": the
+// workbook does not open. Cells of other sheets do not count: only "Sheet1"
+// is read (XlsReaderTest.cpp measures the memory of both).
+TEST(ExcelReader, AWorkbookDeclaringTooManyCellsOpensNothing) {
+  const biff::Workbook huge = sheettest::HugeDeclaredWorkbook();
+  const biff::Workbook many = sheettest::ManyLargeSheetsWorkbook();
   testing_support::WorkFolder folder;
-  const std::string xls = sheettest::WriteSheet(folder, "orders.xls", sheettest::XlsWithTexts({{3, {"a"}}}).Bytes());
-  for (const char* script : {"#!/bin/sh\nkill -SEGV $$\n", "#!/bin/sh\necho nonsense\n"}) {
-    const std::string helper = sheettest::WriteSheet(folder, "helper.sh", script);
-    ::chmod(helper.c_str(), 0700);
-    ::setenv("SHIPDESK_SHEET_READER", helper.c_str(), 1);
-    CExcelReader reader;
-    EXPECT_EQ(reader.OpenExcel(xls), 0) << script;
-    ::unsetenv("SHIPDESK_SHEET_READER");
-  }
-  CExcelReader reader;
-  EXPECT_EQ(reader.OpenExcel(xls), 1);  // the real helper again
-}
-
-// A few kilobytes declaring far more cells than the bound, in four huge
-// sheets or in many sheets of tables under 1 MiB each: the workbook does not
-// open, and FreeXL is not let take the memory its cell tables would need (1 GB
-// for the first).
-TEST(ExcelReader, AWorkbookDeclaringTooManyCellsOpensNothingAndStaysSmall) {
-  biff::Workbook huge;
-  for (const char* name : {"Sheet1", "S2", "S3", "S4"}) huge.Sheet(name).Text(0, 0, "a").Text(65535, 255, "z");
-  biff::Workbook many;
-  many.Sheet("Sheet1").Text(3, 0, "a").Text(5, 0, "b");
-  for (int i = 0; i < 300; ++i) many.Sheet("S" + std::to_string(i)).Text(65534, 0, "z");
-  testing_support::WorkFolder folder;
-  for (const biff::Workbook* book : {&huge, &many}) {
-    const std::string xls = sheettest::WriteSheet(folder, "huge.xls", book->Bytes());
-    CExcelReader reader;
-    EXPECT_EQ(reader.OpenExcel(xls), 0);
-  }
-  rusage children{};
-  ::getrusage(RUSAGE_CHILDREN, &children);
-  EXPECT_LT(children.ru_maxrss, 256 * 1024) << "KiB";
-}
-
-// The helper's malloc uses huge pages: the setting is added to the tunables
-// the client has, which the helper keeps.
-TEST(ExcelReader, TheHelperGetsHugePageMallocBesideTheClientsTunables) {
-  testing_support::WorkFolder folder;
-  const std::string xls = sheettest::WriteSheet(folder, "orders.xls", sheettest::XlsWithTexts({{3, {"a"}}}).Bytes());
-  const std::string real = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "shipdesk-sheet-reader").string();
-  const std::string seen = (folder.path() / "tunables.txt").string();
-  const std::string helper = sheettest::WriteSheet(
-      folder, "helper.sh", "#!/bin/sh\necho \"$GLIBC_TUNABLES\" > '" + seen + "'\nexec '" + real + "' \"$@\"\n");
-  ::chmod(helper.c_str(), 0700);
-  ::setenv("SHIPDESK_SHEET_READER", helper.c_str(), 1);
-  for (const char* before : {"", "glibc.malloc.check=0"}) {
-    if (*before) ::setenv("GLIBC_TUNABLES", before, 1);
-    CExcelReader reader;
-    EXPECT_EQ(reader.OpenExcel(xls), 1);
-    const std::string ours = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432";
-    const std::string expected = *before ? std::string(before) + ":" + ours : ours;
-    EXPECT_EQ(testing_support::ReadFileBytes(seen), expected + "\n");
-  }
-  ::unsetenv("GLIBC_TUNABLES");
-  ::unsetenv("SHIPDESK_SHEET_READER");
+  EXPECT_EQ(ReadAll(sheettest::WriteSheet(folder, "huge.xls", huge.Bytes())).opened, 0);
+  const SheetRead read = ReadAll(sheettest::WriteSheet(folder, "many.xls", many.Bytes()));
+  EXPECT_EQ(read.opened, 1);
+  EXPECT_EQ(read.rows, (Rows{{"7", "b"}}));
 }
 
 TEST(ExcelReader, AFileThatIsNotThereDoesNotOpen) {

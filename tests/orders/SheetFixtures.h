@@ -67,6 +67,23 @@ inline biff::Workbook XlsWithTexts(const std::vector<std::pair<int, std::vector<
   return book;
 }
 
+// A few kilobytes declaring far more cells than the bound: four sheets of
+// 65,536 x 256, "Sheet1" among them.
+inline biff::Workbook HugeDeclaredWorkbook() {
+  biff::Workbook book;
+  for (const char* name : {"Sheet1", "S2", "S3", "S4"}) book.Sheet(name).Text(0, 0, "a").Text(65535, 255, "z");
+  return book;
+}
+
+// A small "Sheet1" (names "a" in sheet row 4, "b" in row 6) beside 300
+// sheets of 65,535 rows.
+inline biff::Workbook ManyLargeSheetsWorkbook() {
+  biff::Workbook book;
+  book.Sheet("Sheet1").Text(3, 0, "a").Text(5, 0, "b");
+  for (int i = 0; i < 300; ++i) book.Sheet("S" + std::to_string(i)).Text(65534, 0, "z");
+  return book;
+}
+
 inline std::string WriteSheet(const testing_support::WorkFolder& folder, const std::string& name,
                               const std::string& bytes) {
   const std::filesystem::path path = folder.path() / name;

@@ -72,7 +72,7 @@ int CExcelReader::OpenExcel(const CString& path) {
     m_nMode = 1;
     return 1;
   }
-  m_workbook = sheet::ReadWorkbookInHelper(path);
+  m_workbook = sheet::ReadXlsWorkbook(path);
   if (m_workbook.status == sheet::WorkbookGrid::kNotAWorkbook) return 0;
   m_nMode = 0;
   return 1;

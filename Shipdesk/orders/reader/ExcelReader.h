@@ -5,8 +5,8 @@
 //    (row by row, XmlSheetRows.h); the first "Row" of the first worksheet's
 //    table holds the column names, the second is skipped, every later "Row"
 //    is an order. Values are the document's UTF-8 bytes.
-//  - Provider mode (0): an Excel 97-2003 workbook, read with FreeXL (in a
-//    helper process, WorkbookHelper.h) under the
+//  - Provider mode (0): an Excel 97-2003 workbook, read by our own reader
+//    (XlsWorkbook.h) under the
 //    rules of the design's spreadsheet provider: only the sheet "Sheet1"; its
 //    first row holds headings, so record 0 is sheet row 2; the record count
 //    is the number of sheet rows below the headings; every row list starts
@@ -20,15 +20,15 @@
 #include <string_view>
 #include <vector>
 
-#include "WorkbookHelper.h"
+#include "XlsWorkbook.h"
 #include "XmlSheetRows.h"
 #include "platform/WinTypes.h"
 
 class CExcelReader {
  public:
   // Outside bytes are bounded: an XML sheet larger than this is not read as
-  // XML; a .xls workbook with more cells than this in all its sheets is not
-  // opened (the provider's own limit is 65,536 rows of 256 columns per sheet).
+  // XML; a .xls workbook with more cells than this in its sheet "Sheet1" is
+  // not opened (the provider's own limit is 65,536 rows of 256 columns per sheet).
   static constexpr std::size_t kMaxXmlBytes = 64u << 20;
   static constexpr long long kMaxWorkbookCells = sheet::kMaxWorkbookCells;
   // An XML cell's column index (ss:Index) beyond this is not honoured.
@@ -72,7 +72,7 @@ class CExcelReader {
   // XML mode: notes the values from `first` on that code page 936 cannot hold.
   void NoteUnconvertible(const CStringArray& values, size_t first);
 
-  sheet::WorkbookGrid m_workbook;  // provider mode: what the helper read (the provider's connection)
+  sheet::WorkbookGrid m_workbook;  // provider mode: what the reader read (the provider's connection)
   bool m_bSheetLoaded = false;     // LoadData found "Sheet1"
   TiXmlDocument m_xmlDoc;             // XML mode: the skeleton (XmlSheetRows.h) or the whole document
   sheet::XmlSheetRows m_xmlRows;      // the rows TinyXML parsed one by one, when it could

@@ -1,7 +1,5 @@
 #include "SheetCellText.h"
 
-#include <freexl.h>
-
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -11,28 +9,21 @@
 namespace sheet {
 namespace {
 
-// "0005" -> "5"; the whole text when it is not all digits.
-std::string WithoutLeadingZeros(const std::string& digits) {
-  size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) return "0";
-  return digits.substr(first);
-}
+// 9999-12-31 in the 1900 system, and the 1904 system's day 0 there.
+constexpr double kLastSerial1900 = 2958465;
+constexpr double kDays1900To1904 = 1462;
 
-bool AllDigits(const std::string& text, size_t from, size_t count) {
-  if (from + count > text.size()) return false;
-  for (size_t i = from; i < from + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  return true;
-}
-
-// "HH:MM:SS" at `from` -> "H:MM:SS"; empty when the shape differs.
-std::string TimeText(const std::string& text, size_t from) {
-  if (text.size() != from + 8 || !AllDigits(text, from, 2) || text[from + 2] != ':' || !AllDigits(text, from + 3, 2) ||
-      text[from + 5] != ':' || !AllDigits(text, from + 6, 2)) {
-    return {};
-  }
-  return WithoutLeadingZeros(text.substr(from, 2)) + text.substr(from + 2, 6);
+// The civil date `days` after 1970-01-01 (H. Hinnant's days-to-civil).
+void CivilDate(long long days, int& year, int& month, int& day) {
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long dayOfEra = days - era * 146097;
+  const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long monthIndex = (5 * dayOfYear + 2) / 153;
+  day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+  month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+  year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 // "%.15G" from the shortest digits that read back as `value`, when there are
@@ -88,31 +79,51 @@ std::string NumberText(double value) {
   return std::string(text, end);
 }
 
-std::string DateTimeText(const std::string& isoText) {
-  const std::string& t = isoText;
-  const bool hasDate = t.size() >= 10 && AllDigits(t, 0, 4) && t[4] == '-' && AllDigits(t, 5, 2) && t[7] == '-' &&
-                       AllDigits(t, 8, 2);
-  if (!hasDate) {
-    const std::string time = TimeText(t, 0);
-    return time.empty() ? t : time;
+std::string SerialDateText(double serial, bool date1904) {
+  // Days up to 9999-12-31 in either system.
+  const double lastDay = date1904 ? kLastSerial1900 - kDays1900To1904 : kLastSerial1900;
+  if (!(serial >= 0) || serial >= lastDay + 1) return NumberText(serial);
+  long long day = static_cast<long long>(serial);
+  // Rounded half to even, as the reference reader does.
+  long long seconds = static_cast<long long>(std::nearbyint((serial - static_cast<double>(day)) * 86400.0));
+  if (seconds >= 86400) {
+    ++day;
+    seconds -= 86400;
   }
-  const std::string date = t.substr(0, 4) + "/" + WithoutLeadingZeros(t.substr(5, 2)) + "/" +
-                           WithoutLeadingZeros(t.substr(8, 2));
-  if (t.size() == 10) return date;
-  const std::string time = t[10] == ' ' ? TimeText(t, 11) : std::string();
-  return time.empty() ? t : date + " " + time;
+  if (day > static_cast<long long>(lastDay)) return NumberText(serial);
+  char text[40];
+  const int hour = static_cast<int>(seconds / 3600), minute = static_cast<int>(seconds / 60 % 60),
+            second = static_cast<int>(seconds % 60);
+  if (day == 0) {
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", hour, minute, second);
+    return text;
+  }
+  int year = 1900, month = 2, dayOfMonth = 29;  // the 1900 system's day 60
+  if (date1904 || day != 60) {
+    // Days from 1970-01-01 of the civil (proleptic Gregorian) calendar.
+    const long long epochDay = date1904 ? day - 24107 : day - (day < 60 ? 25568 : 25569);
+    CivilDate(epochDay, year, month, dayOfMonth);
+  }
+  if (seconds == 0) {
+    std::snprintf(text, sizeof text, "%d/%d/%d", year, month, dayOfMonth);
+  } else {
+    std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d:%02d", year, month, dayOfMonth, hour, minute, second);
+  }
+  return text;
 }
 
-std::string CellText(const FreeXL_CellValue_str& cell) {
-  switch (cell.type) {
-    case FREEXL_CELL_INT: return std::to_string(cell.value.int_value);
-    case FREEXL_CELL_DOUBLE: return NumberText(cell.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT: return cell.value.text_value ? cell.value.text_value : "";
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME: return cell.value.text_value ? DateTimeText(cell.value.text_value) : "";
-    default: return {};  // blank
+std::string BooleanText(bool value) { return value ? "-1" : "0"; }
+
+std::string ErrorText(std::uint8_t code) {
+  switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+    default: return {};
   }
 }
 

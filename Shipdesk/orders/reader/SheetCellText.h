@@ -7,22 +7,29 @@
 //   date               2024/5/1
 //   date and time      2024/5/1 8:05:09
 //   time only          8:05:09
+//   boolean            -1 (true), 0 (false): a boolean value converted as a
+//                      number, as the conversion does without its "True"/"False" flag
+//   error              #DIV/0!, #N/A, ... (the error's name)
 //   text               the cell's text (UTF-8 here; the reader converts it)
 //   blank              the empty text
-// Each cell is read by its own type: no column type is guessed.
+// Each cell is read by its own type: no column type is guessed. A formula
+// cell gives its cached result in the form of a plain cell of that type.
 
+#include <cstdint>
 #include <string>
-
-struct FreeXL_CellValue_str;
 
 namespace sheet {
 
 // A number as the provider writes it (see above).
 std::string NumberText(double value);
-// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS" (FreeXL's forms) in the
-// provider's forms; a text of another shape is returned unchanged.
-std::string DateTimeText(const std::string& isoText);
-// A FreeXL cell in UTF-8.
-std::string CellText(const FreeXL_CellValue_str& cell);
+// A number in a date or time format: days since the workbook's epoch (the
+// 1900 system counts 1900-01-01 as day 1 and keeps its 29 February 1900; the
+// 1904 system counts 1904-01-01 as day 0), the fraction the time of day, to
+// the nearest second. Date only at midnight, time only on day 0. A number
+// that is no date from day 1 to 9999-12-31 keeps the number's form.
+std::string SerialDateText(double serial, bool date1904);
+std::string BooleanText(bool value);
+// The name of a cell error code; empty for an unknown code.
+std::string ErrorText(std::uint8_t code);
 
 }  // namespace sheet
