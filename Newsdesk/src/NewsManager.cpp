@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 
 #include <QTableWidget>
 #include <QTreeWidget>
 
 #include "NewsInterface.h"
+#include "NewsDisplayText.h"
 #include "NewsItem.h"
 #include "NewsModule.h"
 #include "NewsResources.h"
@@ -142,12 +144,14 @@ void CNewsManager::FillList() {
   QTableWidget* list = m_dialog.List();
   if (!list) return;
   list->setRowCount(0);
+  // All rows at once: inserting them one by one moves every later row each time.
+  list->setRowCount(static_cast<int>(m_records.size()));
   int row = 0;
   for (const CNewsItem* item : m_records) {
-    list->insertRow(row);
+    using newsdesk::CutForDisplay, newsdesk::kDisplayLineBytes;
     const QString texts[] = {QString::number(row + 1), platform::gui::AnsiToQString(item->GetOccrueTime()),
-                             platform::gui::AnsiToQString(item->GetTitle()),
-                             platform::gui::AnsiToQString(item->GetContent().substr(0, 1024)),
+                             platform::gui::AnsiToQString(CutForDisplay(item->GetTitle(), kDisplayLineBytes)),
+                             platform::gui::AnsiToQString(CutForDisplay(item->GetContent(), kDisplayLineBytes)),
                              QString::fromUtf8(item->isRead == 1 ? "已读" : "未读")};
     for (int column = 0; column < 5; ++column) list->setItem(row, column, new QTableWidgetItem(texts[column]));
     ++row;
@@ -155,40 +159,30 @@ void CNewsManager::FillList() {
   if (row > 0) list->setCurrentCell(0, 0);
 }
 
-QTreeWidgetItem* CNewsManager::FindChild(QTreeWidgetItem* item, const std::string& text) {
-  // Byte comparison of the 936 texts, as the tree stores them.
-  for (int i = 0; i < item->childCount(); ++i) {
-    QTreeWidgetItem* child = item->child(i);
-    if (child->data(0, Qt::UserRole).toByteArray() == QByteArray::fromStdString(text)) return child;
-  }
-  return nullptr;
-}
-
-void CNewsManager::InsertChain(QTreeWidgetItem* item, const std::vector<std::string>& pieces, std::size_t first) {
-  for (std::size_t i = first; i < pieces.size(); ++i) {
-    item = new QTreeWidgetItem(item, {platform::gui::AnsiToQString(pieces[i])});
-    item->setData(0, Qt::UserRole, QByteArray::fromStdString(pieces[i]));
-  }
-}
-
 void CNewsManager::BuildTree() {
   QTreeWidget* tree = m_dialog.Tree();
   if (!tree) return;
   tree->clear();
-  auto* root = new QTreeWidgetItem(tree, {QString::fromUtf8("所有消息")});
+  // Built apart from the tree and handed to it whole, so the view hears of
+  // one new item instead of one per class.
+  auto* root = new QTreeWidgetItem({QString::fromUtf8("所有消息")});
+  // Each item's children by their 936 bytes: one look-up per piece, where a
+  // walk over the siblings made many distinct classes cost rows squared.
+  std::unordered_map<const QTreeWidgetItem*, std::unordered_map<std::string, QTreeWidgetItem*>> children;
   std::vector<std::string> pieces;
   for (const CNewsItem* item : m_records) {
     SplitClassPath(item->GetClassPath(), '/', pieces);
     QTreeWidgetItem* current = root;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      QTreeWidgetItem* child = FindChild(current, pieces[i]);
+    for (const std::string& piece : pieces) {
+      QTreeWidgetItem*& child = children[current][piece];
       if (!child) {
-        InsertChain(current, pieces, i);
-        break;
+        child = new QTreeWidgetItem(current, {platform::gui::AnsiToQString(piece)});
+        child->setData(0, Qt::UserRole, QByteArray::fromStdString(piece));
       }
       current = child;
     }
   }
+  tree->addTopLevelItem(root);
   root->setExpanded(true);
   m_dialog.showNormal();
   m_dialog.raise();

@@ -12,8 +12,6 @@
 #include "MiniNewsWnd.h"
 #include "NewsRecordDlg.h"
 
-class QTreeWidgetItem;
-
 class CNewsItem;
 
 namespace platform::gui {
@@ -58,9 +56,6 @@ class CNewsManager {
 
   CMiniNewsWnd& TipWindow() { return m_tip; }
   CNewsRecordDlg& RecordDialog() { return m_dialog; }
-
-  static QTreeWidgetItem* FindChild(QTreeWidgetItem* item, const std::string& text);
-  static void InsertChain(QTreeWidgetItem* item, const std::vector<std::string>& pieces, std::size_t first);
 
   // The pieces of a class path: each segment followed by `separator`, leading
   // separators dropped, empty ones skipped; the text after the last separator

@@ -57,6 +57,16 @@ class CNewsRecordDlg : public QDialog {
  private:
   void OnSplitterMoved(const SPC_NMHDR& note);
   void UpdateDragRanges();
+  // How far the bars may still move without a pane, the tree or "清除"
+  // leaving the view: the vertical bar left and right, the horizontal one up
+  // and down (negative when already too far).
+  int LeftRoom() const;
+  int RightRoom(int dialogWidth) const;
+  int UpRoom() const;
+  int DownRoom() const;
+  // Moves a bar by delta pixels (right or down) and its neighbours with it,
+  // as a drop there would.
+  void MoveBar(CSplitterControl& bar, int delta);
   void ClearPane();
 
   QTreeWidget* m_tree = nullptr;

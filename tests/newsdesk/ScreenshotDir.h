@@ -6,7 +6,7 @@
 #include <QWidget>
 
 inline void SaveShot(QWidget& widget, const QString& name) {
-  const QString folder = QStringLiteral("/tmp/newsdesk-shots");
+  const QString folder = QStringLiteral(SHIPDESK_SCREENSHOT_DIR);
   QDir().mkpath(folder);
   widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
