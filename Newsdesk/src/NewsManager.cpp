@@ -186,5 +186,6 @@ void CNewsManager::BuildTree() {
   root->setExpanded(true);
   m_dialog.showNormal();
   m_dialog.raise();
+  m_dialog.TreeBuiltFromAllRecords();
   tree->setCurrentItem(root);
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "NewsDisplayText.h"
 #include "NewsItem.h"
@@ -125,7 +126,10 @@ void CNewsRecordDlg::OnTreeSelChanged() {
   // While the tree is being emptied there is no selected item: nothing to load.
   CNewsStore* store = newsdesk::Store();
   if (!selected || !store) return;
-  store->LoadAll(ClassPrefix(selected));
+  const std::string prefix = ClassPrefix(selected);
+  // The root, selected by the tree's build, lists the very records the tree
+  // was just built from: all of the account's, loaded a moment ago.
+  if (!std::exchange(m_treeJustBuilt, false) || !prefix.empty()) store->LoadAll(prefix);
   store->RecordManager().FillList();
 }
 

@@ -46,6 +46,9 @@ class CNewsRecordDlg : public QDialog {
   static std::string ClassPrefix(const QTreeWidgetItem* item);
 
   void OnTreeSelChanged();
+  // Said by the tree's build just before it selects the root: the records
+  // it was built from are all of the account's, fresh from the store.
+  void TreeBuiltFromAllRecords() { m_treeJustBuilt = true; }
   void OnClear();
   void OnListItemChanged(int row);
   void OnLink(const std::string& key);
@@ -78,4 +81,5 @@ class CNewsRecordDlg : public QDialog {
   QRect m_clientRect;
   QSize m_initialSize;
   bool m_created = false;
+  bool m_treeJustBuilt = false;
 };
