@@ -77,14 +77,11 @@ class NewsPopupOnX : public ClientTest {
   static void Wmctrl(const QStringList& arguments) { QProcess::execute(QStringLiteral("wmctrl"), arguments); }
 };
 
-TEST_F(NewsPopupOnX, PaintsBeforeAndAfterTheRecordDialogAndAfterALock) {
+TEST_F(NewsPopupOnX, PaintsAfterTheRecordDialogAndAfterALock) {
   std::filesystem::create_directories(SHIPDESK_SCREENSHOT_DIR);
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
   ASSERT_TRUE(StartAtHome());
-  ShowDialogMessage("停机通知");
-  ExpectPopupPainted("before the record dialog", "news-popup-before-record");
-  Popup().hide();
-
+  // The record dialog first: the pop-up's first show comes after it.
   platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_MESSAGE_MANAGER);
   QWidget* record = ShownRecordDialog();
   ASSERT_NE(record, nullptr);
