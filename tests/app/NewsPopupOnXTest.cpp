@@ -57,7 +57,7 @@ class NewsPopupOnX : public ClientTest {
           const QRgb a = screen.pixel(x, y), b = drawn.pixel(x, y);
           same += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 24;
         }
-      return same >= area.width() * area.height() * 95 / 100;
+      return same >= area.width() * area.height() * 99 / 100;
     };
     int black = 0;
     for (int y = 0; y < screen.height(); ++y)
