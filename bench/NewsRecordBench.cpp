@@ -112,7 +112,9 @@ int Open(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc >= 3) {
-    // The store's record manager owns widgets, even while the store is made.
+    // The store's record manager owns widgets, even while the store is made;
+    // nothing needs a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc >= 4 && std::string(argv[1]) == "make") return Make(argv[2], std::atoi(argv[3]));
     if (std::string(argv[1]) == "open") return Open(argv[2]);
