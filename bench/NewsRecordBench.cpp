@@ -3,7 +3,7 @@
 //   news_record_bench make DATABASE N   fills a fresh store (not timed)
 //   news_record_bench open DATABASE     opens the dialog and prints
 //     "news-record-bench: start" before and "news-record-bench: end" once the
-//     dialog is on screen with its tree and list filled, then the longest
+//     dialog is on screen with its tree and every row of its list filled, then the longest
 //     time the GUI thread did not answer a timer while the dialog was opened
 //     and its list scrolled to the end.
 // bench/run.py times 30,000 messages against 10,000.
@@ -88,8 +88,9 @@ int Open(const char* path) {
   QElapsedTimer limit;
   limit.start();
   const auto shown = [&] {
+    const int rows = dialog.List()->rowCount();
     return dialog.isVisible() && dialog.Tree()->topLevelItemCount() == 1 &&
-           dialog.Tree()->topLevelItem(0)->childCount() > 0 && dialog.List()->rowCount() > 0;
+           dialog.Tree()->topLevelItem(0)->childCount() > 0 && rows > 0 && dialog.List()->item(rows - 1, 0);
   };
   while (!shown() && limit.elapsed() < 600000) QApplication::processEvents(QEventLoop::AllEvents, 10);
   QApplication::processEvents();

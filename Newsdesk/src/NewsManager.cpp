@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "NewsInterface.h"
@@ -54,6 +55,7 @@ void CNewsManager::Clear() {
   for (CNewsItem* item : m_records) delete item;
   m_records.clear();
   m_shown = nullptr;
+  ++m_listGeneration;
 }
 
 void CNewsManager::SplitClassPath(const std::string& path, char separator, std::vector<std::string>& pieces) {
@@ -118,6 +120,7 @@ void CNewsManager::MarkRead(int index) {
   if (CNewsItem* item = GetAt(index)) {
     if (CNewsStore* store = newsdesk::Store()) store->MarkRead(item->GetId());
     m_records.remove(item);
+    ++m_listGeneration;
     if (m_shown == item) m_shown = nullptr;
     delete item;
   }
@@ -143,20 +146,32 @@ void CNewsManager::OnTipClick(int item) {
 void CNewsManager::FillList() {
   QTableWidget* list = m_dialog.List();
   if (!list) return;
+  ++m_listGeneration;
   list->setRowCount(0);
   // All rows at once: inserting them one by one moves every later row each time.
   list->setRowCount(static_cast<int>(m_records.size()));
-  int row = 0;
-  for (const CNewsItem* item : m_records) {
-    using newsdesk::CutForDisplay, newsdesk::kDisplayLineBytes;
+  FillRows(0, m_records.begin(), m_listGeneration);
+  if (!m_records.empty()) list->setCurrentCell(0, 0);
+}
+
+void CNewsManager::FillRows(int row, std::list<CNewsItem*>::const_iterator from, unsigned generation) {
+  QTableWidget* list = m_dialog.List();
+  using newsdesk::CutForDisplay, newsdesk::kDisplayLineBytes;
+  for (int made = 0; from != m_records.end() && row < list->rowCount() && made < kListRowsPerTurn;
+       ++from, ++row, ++made) {
+    const CNewsItem* item = *from;
     const QString texts[] = {QString::number(row + 1), platform::gui::AnsiToQString(item->GetOccrueTime()),
                              platform::gui::AnsiToQString(CutForDisplay(item->GetTitle(), kDisplayLineBytes)),
                              platform::gui::AnsiToQString(CutForDisplay(item->GetContent(), kDisplayLineBytes)),
                              QString::fromUtf8(item->isRead == 1 ? "已读" : "未读")};
     for (int column = 0; column < 5; ++column) list->setItem(row, column, new QTableWidgetItem(texts[column]));
-    ++row;
   }
-  if (row > 0) list->setCurrentCell(0, 0);
+  if (from == m_records.end() || row >= list->rowCount()) return;
+  // The rest in the event loop's next turns, so the window answers while
+  // thousands of rows are listed; a new fill, load or removal drops it.
+  QTimer::singleShot(0, list, [this, row, from, generation] {
+    if (generation == m_listGeneration) FillRows(row, from, generation);
+  });
 }
 
 void CNewsManager::BuildTree() {

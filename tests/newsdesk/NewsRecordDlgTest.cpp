@@ -2,11 +2,14 @@
 // tree, the list, the message pane with its links, "清除", the bars and resizing.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <string>
@@ -311,6 +314,44 @@ TEST_F(RecordDialog, TenMegabyteTitleWithoutBlanksOpensAtOnceAndShowsCut) {
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->GetTitle().size(), std::size_t(10 << 20));
   SaveShot(Dialog(), QStringLiteral("record-dialog-huge-title"));
+}
+
+TEST_F(RecordDialog, ThousandsOfMessagesAreListedOverSeveralTurnsAndANewLoadDropsTheRest) {
+  const int count = 2500;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "news.db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+      const std::string row = "insert into dbMsgRecord values ('" + std::to_string(i) + "', 'alice', 1, 'm" +
+                              std::to_string(i) + "', 'c', 'dialog', '', 'bulk/', '2026-12-17 10:00:00', 0)";
+      ASSERT_EQ(sqlite3_exec(db, row.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ASSERT_EQ(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  QTableWidget* list = Dialog().List();
+  CNewsInterface::GetInstance()->ShowRecord();
+  // Back in the event loop with every row there and only the first turn's
+  // filled: the window answers while the rest are listed.
+  ASSERT_EQ(list->rowCount(), count);
+  EXPECT_NE(list->item(CNewsManager::kListRowsPerTurn - 1, 2), nullptr);
+  EXPECT_EQ(list->item(CNewsManager::kListRowsPerTurn, 2), nullptr);
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return list->item(count - 1, 4) != nullptr; }));
+  for (const int row : {0, 999, 1000, 2001, count - 1}) {
+    EXPECT_EQ(list->item(row, 0)->text(), QString::number(row + 1));
+    EXPECT_EQ(list->item(row, 2)->text(), QStringLiteral("m%1").arg(row));
+  }
+
+  // Opened again and, before its rows are all listed, another load: the
+  // turns still to come belong to records that are gone and do nothing.
+  CNewsInterface::GetInstance()->ShowRecord();
+  newsdesk::Store()->LoadAll("nothing/");
+  newsdesk::Store()->RecordManager().FillList();
+  bool turned = false;
+  QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { turned = true; }); });
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return turned; }));
+  EXPECT_EQ(list->rowCount(), 0);
 }
 
 TEST_F(RecordDialog, DestroyedOnceWhateverTheOrder) {
