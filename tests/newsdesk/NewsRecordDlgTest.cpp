@@ -324,7 +324,8 @@ TEST_F(RecordDialog, ThousandsOfMessagesAreListedOverSeveralTurnsAndANewLoadDrop
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     for (int i = 0; i < count; ++i) {
       const std::string row = "insert into dbMsgRecord values ('" + std::to_string(i) + "', 'alice', 1, 'm" +
-                              std::to_string(i) + "', 'c', 'dialog', '', 'bulk/', '2026-12-17 10:00:00', 0)";
+                              std::to_string(i) + "', 'c', 'dialog', '', '" + (i < 1800 ? "bulk/a/" : "bulk/b/") +
+                              "', '2026-12-17 10:00:00', 0)";
       ASSERT_EQ(sqlite3_exec(db, row.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     }
     ASSERT_EQ(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -344,14 +345,18 @@ TEST_F(RecordDialog, ThousandsOfMessagesAreListedOverSeveralTurnsAndANewLoadDrop
   }
 
   // Opened again and, before its rows are all listed, another load: the
-  // turns still to come belong to records that are gone and do nothing.
+  // turns still to come belong to records that are gone and do nothing (the
+  // sanitizer build sees any touch of them).
   CNewsInterface::GetInstance()->ShowRecord();
-  newsdesk::Store()->LoadAll("nothing/");
+  newsdesk::Store()->LoadAll("bulk/a/");
   newsdesk::Store()->RecordManager().FillList();
+  ASSERT_EQ(list->rowCount(), 1800);
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return list->item(1799, 4) != nullptr; }));
   bool turned = false;
   QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { turned = true; }); });
   ASSERT_TRUE(testing_support::PumpUntil([&] { return turned; }));
-  EXPECT_EQ(list->rowCount(), 0);
+  EXPECT_EQ(list->rowCount(), 1800);
+  for (const int row : {0, 1000, 1799}) EXPECT_EQ(list->item(row, 2)->text(), QStringLiteral("m%1").arg(row));
 }
 
 TEST_F(RecordDialog, DestroyedOnceWhateverTheOrder) {
