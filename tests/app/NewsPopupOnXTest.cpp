@@ -94,6 +94,12 @@ TEST_F(NewsPopupOnX, PaintsAfterTheRecordDialogAndAfterALock) {
   ShowDialogMessage("记录对话框关闭后");
   ExpectPopupPainted("after the record dialog was closed", "news-popup-after-record");
 
+  // Open while the record dialog opens over it and closes again.
+  platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_MESSAGE_MANAGER);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(record));
+  record->close();
+  ExpectPopupPainted("after the record dialog opened over it", "news-popup-under-record");
+
   platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_APP_LOCK);
   ASSERT_TRUE(PumpUntil([&] { return loginDialogs == 2 && Frame()->isVisible() && Popup().isVisible(); }, 30000));
   ExpectPopupPainted("after a lock and unlock", "news-popup-after-unlock");
