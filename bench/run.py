@@ -132,7 +132,27 @@ def work_items(bin_dir, scratch, simulator):
          [fetch, "download", text_url, downloaded], "curl", ["curl", "-s", "-o", downloaded, text_url]),
         ("HTTP POST, 1 MiB form body", None,
          [fetch, "post", post_url, form], "curl", ["curl", "-s", "-o", "/dev/null", "--data-binary", "@" + form, post_url]),
-    ] + label_items(bin_dir, scratch, simulator)
+    ] + label_items(bin_dir, scratch, simulator) + news_record_items(bin_dir, scratch)
+
+
+def news_record_items(bin_dir, scratch):
+    """The message record dialog opened on 30,000 messages of distinct classes
+    against the same dialog on 10,000: building it should grow with the rows,
+    not with their square."""
+    record = os.path.join(bin_dir, "news_record_bench")
+    stores = {count: os.path.join(scratch, f"news-{count}.db") for count in (10000, 30000)}
+
+    def make_stores():
+        for count, path in stores.items():
+            if not os.path.exists(path):
+                subprocess.run([record, "make", path, str(count)], check=True)
+
+    def opening(count):
+        return Interval(["env", "QT_QPA_PLATFORM=offscreen", record, "open", stores[count]],
+                        "news-record-bench: start", "news-record-bench: end")
+
+    return [("message record dialog, 30,000 messages of distinct classes, opened", make_stores, opening(30000),
+             "the same on 10,000", opening(10000))]
 
 
 def label_items(bin_dir, scratch, simulator):

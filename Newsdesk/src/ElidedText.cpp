@@ -1,6 +1,7 @@
 #include "ElidedText.h"
 
 #include <QFontMetrics>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextLine>
 
@@ -32,11 +33,30 @@ QStringList WrapAndElide(const QString& text, const QFont& font, int width, int 
       // The last line that fits takes the rest of the text, elided.
       QString rest = shown.mid(start);
       rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-      lines << metrics.elidedText(rest.trimmed(), Qt::ElideRight, width);
+      lines << ElideAtWord(rest.trimmed(), metrics, width);
       break;
     }
     lines << shown.mid(start, line.textLength()).remove(QChar::LineSeparator).trimmed();
   }
   layout.endLayout();
   return lines;
+}
+
+QString ElideAtWord(const QString& text, const QFontMetrics& metrics, int width) {
+  if (width <= 0) return QString();
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  const QString ellipsis(QChar(0x2026));
+  const int room = width - metrics.horizontalAdvance(ellipsis);
+  qsizetype fits = 0;
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+  // Widths grow with the prefix: the first break that no longer fits ends
+  // the search, so a long text costs only the part that shows.
+  for (qsizetype at = breaks.toNextBoundary(); at > 0; at = breaks.toNextBoundary()) {
+    QString words = text.left(at);
+    while (!words.isEmpty() && words.back().isSpace()) words.chop(1);
+    if (metrics.horizontalAdvance(words) > room) break;
+    if (!words.isEmpty()) fits = words.size();
+  }
+  if (fits > 0) return text.left(fits) + ellipsis;
+  return metrics.elidedText(text, Qt::ElideRight, width);
 }

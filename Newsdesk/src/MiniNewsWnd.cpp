@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "ElidedText.h"
+#include "NewsDisplayText.h"
 #include "NewsResources.h"
 #include "platform/gui/QtText.h"
 
@@ -105,7 +106,7 @@ int CMiniNewsWnd::SetContent(const std::string& caption, const std::string& titl
   if (m_items.empty()) return 0;
   m_items[MININEWS_ITEM::Title].text = title;
   m_items[MININEWS_ITEM::Text].text = text;
-  setWindowTitle(AnsiToQString(caption.substr(0, 4 * kMostLineCharacters)));
+  setWindowTitle(AnsiToQString(newsdesk::CutForDisplay(caption, newsdesk::kDisplayLineBytes)));
   Refresh();
   return 1;
 }
@@ -153,7 +154,7 @@ int CMiniNewsWnd::Render() {
     painter.setFont(m_normalFont);
     painter.setPen(platform::gui::ToQColor(m_captionColor));
     painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     painter.fontMetrics().elidedText(captionText, Qt::ElideRight, caption.width()));
+                     ElideAtWord(captionText, painter.fontMetrics(), caption.width()));
   }
   if (m_items.size() == 4) {
     DrawButton(painter, m_items[MININEWS_ITEM::Close], kCloseRow);
@@ -205,8 +206,8 @@ void CMiniNewsWnd::DrawTexts(QPainter& painter) {
   if (!title.text.empty()) {
     painter.setFont(m_boldFont);
     painter.setPen(m_hoverItem == MININEWS_ITEM::Title ? kTextHoverColor : kTextColor);
-    const QString shown = OneLine(AnsiToQString(title.text.substr(0, 4 * kMostLineCharacters)));
-    const QString line = painter.fontMetrics().elidedText(shown, Qt::ElideRight, title.width);
+    const QString shown = OneLine(AnsiToQString(newsdesk::CutForDisplay(title.text, newsdesk::kDisplayLineBytes)));
+    const QString line = ElideAtWord(shown, painter.fontMetrics(), title.width);
     painter.drawText(title.rect, Qt::AlignCenter | Qt::TextSingleLine, line);
   }
   if (!text.text.empty()) {
@@ -214,7 +215,7 @@ void CMiniNewsWnd::DrawTexts(QPainter& painter) {
     painter.setPen(m_hoverItem == MININEWS_ITEM::Text ? kTextHoverColor : kTextColor);
     const int lineHeight = painter.fontMetrics().lineSpacing();
     int y = text.y;
-    const QString shown = AnsiToQString(text.text.substr(0, 64 * 1024));
+    const QString shown = AnsiToQString(newsdesk::CutForDisplay(text.text, newsdesk::kDisplayTextBytes));
     for (const QString& line : WrapAndElide(shown, m_normalFont, text.width, text.height)) {
       painter.drawText(QRect(text.x, y, text.width, lineHeight), Qt::AlignLeft | Qt::TextSingleLine, line);
       y += lineHeight;

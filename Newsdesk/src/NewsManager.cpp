@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "NewsInterface.h"
+#include "NewsDisplayText.h"
 #include "NewsItem.h"
 #include "NewsModule.h"
 #include "NewsResources.h"
@@ -52,6 +55,7 @@ void CNewsManager::Clear() {
   for (CNewsItem* item : m_records) delete item;
   m_records.clear();
   m_shown = nullptr;
+  ++m_listGeneration;
 }
 
 void CNewsManager::SplitClassPath(const std::string& path, char separator, std::vector<std::string>& pieces) {
@@ -116,6 +120,7 @@ void CNewsManager::MarkRead(int index) {
   if (CNewsItem* item = GetAt(index)) {
     if (CNewsStore* store = newsdesk::Store()) store->MarkRead(item->GetId());
     m_records.remove(item);
+    ++m_listGeneration;
     if (m_shown == item) m_shown = nullptr;
     delete item;
   }
@@ -141,56 +146,61 @@ void CNewsManager::OnTipClick(int item) {
 void CNewsManager::FillList() {
   QTableWidget* list = m_dialog.List();
   if (!list) return;
+  ++m_listGeneration;
   list->setRowCount(0);
-  int row = 0;
-  for (const CNewsItem* item : m_records) {
-    list->insertRow(row);
+  // All rows at once: inserting them one by one moves every later row each time.
+  list->setRowCount(static_cast<int>(m_records.size()));
+  FillRows(0, m_records.begin(), m_listGeneration);
+  if (!m_records.empty()) list->setCurrentCell(0, 0);
+}
+
+void CNewsManager::FillRows(int row, std::list<CNewsItem*>::const_iterator from, unsigned generation) {
+  QTableWidget* list = m_dialog.List();
+  using newsdesk::CutForDisplay, newsdesk::kDisplayLineBytes;
+  for (int made = 0; from != m_records.end() && row < list->rowCount() && made < kListRowsPerTurn;
+       ++from, ++row, ++made) {
+    const CNewsItem* item = *from;
     const QString texts[] = {QString::number(row + 1), platform::gui::AnsiToQString(item->GetOccrueTime()),
-                             platform::gui::AnsiToQString(item->GetTitle()),
-                             platform::gui::AnsiToQString(item->GetContent().substr(0, 1024)),
+                             platform::gui::AnsiToQString(CutForDisplay(item->GetTitle(), kDisplayLineBytes)),
+                             platform::gui::AnsiToQString(CutForDisplay(item->GetContent(), kDisplayLineBytes)),
                              QString::fromUtf8(item->isRead == 1 ? "已读" : "未读")};
     for (int column = 0; column < 5; ++column) list->setItem(row, column, new QTableWidgetItem(texts[column]));
-    ++row;
   }
-  if (row > 0) list->setCurrentCell(0, 0);
-}
-
-QTreeWidgetItem* CNewsManager::FindChild(QTreeWidgetItem* item, const std::string& text) {
-  // Byte comparison of the 936 texts, as the tree stores them.
-  for (int i = 0; i < item->childCount(); ++i) {
-    QTreeWidgetItem* child = item->child(i);
-    if (child->data(0, Qt::UserRole).toByteArray() == QByteArray::fromStdString(text)) return child;
-  }
-  return nullptr;
-}
-
-void CNewsManager::InsertChain(QTreeWidgetItem* item, const std::vector<std::string>& pieces, std::size_t first) {
-  for (std::size_t i = first; i < pieces.size(); ++i) {
-    item = new QTreeWidgetItem(item, {platform::gui::AnsiToQString(pieces[i])});
-    item->setData(0, Qt::UserRole, QByteArray::fromStdString(pieces[i]));
-  }
+  if (from == m_records.end() || row >= list->rowCount()) return;
+  // The rest in the event loop's next turns, so the window answers while
+  // thousands of rows are listed; a new fill, load or removal drops it.
+  QTimer::singleShot(0, list, [this, row, from, generation] {
+    if (generation == m_listGeneration) FillRows(row, from, generation);
+  });
 }
 
 void CNewsManager::BuildTree() {
   QTreeWidget* tree = m_dialog.Tree();
   if (!tree) return;
   tree->clear();
-  auto* root = new QTreeWidgetItem(tree, {QString::fromUtf8("所有消息")});
+  // Built apart from the tree and handed to it whole, so the view hears of
+  // one new item instead of one per class.
+  auto* root = new QTreeWidgetItem({QString::fromUtf8("所有消息")});
+  // Each item's children by their 936 bytes: one look-up per piece, where a
+  // walk over the siblings made many distinct classes cost rows squared.
+  std::unordered_map<const QTreeWidgetItem*, std::unordered_map<std::string, QTreeWidgetItem*>> children;
   std::vector<std::string> pieces;
   for (const CNewsItem* item : m_records) {
     SplitClassPath(item->GetClassPath(), '/', pieces);
     QTreeWidgetItem* current = root;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      QTreeWidgetItem* child = FindChild(current, pieces[i]);
+    for (const std::string& piece : pieces) {
+      QTreeWidgetItem*& child = children[current][piece];
       if (!child) {
-        InsertChain(current, pieces, i);
-        break;
+        child = new QTreeWidgetItem(current, {platform::gui::AnsiToQString(piece)});
+        child->setData(0, Qt::UserRole, QByteArray::fromStdString(piece));
       }
       current = child;
     }
   }
+  tree->addTopLevelItem(root);
   root->setExpanded(true);
   m_dialog.showNormal();
   m_dialog.raise();
+  m_dialog.TreeBuiltFromAllRecords();
   tree->setCurrentItem(root);
 }

@@ -12,8 +12,6 @@
 #include "MiniNewsWnd.h"
 #include "NewsRecordDlg.h"
 
-class QTreeWidgetItem;
-
 class CNewsItem;
 
 namespace platform::gui {
@@ -50,17 +48,17 @@ class CNewsManager {
   // Marks the record at index read in the store, drops it, shows the next.
   void MarkRead(int index);
 
-  // Fills the record dialog's list from the records; selects row 0.
+  // Fills the record dialog's list from the records and selects row 0: the
+  // first kListRowsPerTurn rows at once, the others over the next turns of
+  // the event loop (the list has all its rows at once, empty until filled).
   void FillList();
+  static constexpr int kListRowsPerTurn = 1000;
   // Rebuilds the record dialog's class tree from the records, shows the
   // dialog and selects the root.
   void BuildTree();
 
   CMiniNewsWnd& TipWindow() { return m_tip; }
   CNewsRecordDlg& RecordDialog() { return m_dialog; }
-
-  static QTreeWidgetItem* FindChild(QTreeWidgetItem* item, const std::string& text);
-  static void InsertChain(QTreeWidgetItem* item, const std::vector<std::string>& pieces, std::size_t first);
 
   // The pieces of a class path: each segment followed by `separator`, leading
   // separators dropped, empty ones skipped; the text after the last separator
@@ -72,6 +70,9 @@ class CNewsManager {
   std::list<CNewsItem*> m_records;
 
  private:
+  // Fills up to kListRowsPerTurn rows from `from` on, then asks for the next
+  // turn unless the records changed meanwhile (another generation).
+  void FillRows(int row, std::list<CNewsItem*>::const_iterator from, unsigned generation);
   // The tip's click: acts only on the record the tip showed, so a message
   // the user never saw is never marked read.
   void OnTipClick(int item);
@@ -83,4 +84,6 @@ class CNewsManager {
   const CNewsItem* m_shown = nullptr;
   bool m_held = false;
   bool m_showWhenReleased = false;
+  // Changes whenever the records or the list's filling change.
+  unsigned m_listGeneration = 0;
 };

@@ -8,8 +8,11 @@
 #include <QTextCursor>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
+#include "NewsDisplayText.h"
 #include "NewsItem.h"
 #include "NewsManager.h"
 #include "NewsModule.h"
@@ -25,8 +28,14 @@ using platform::gui::RGB;
 namespace {
 
 const char* const kRootText = "所有消息";
-// Both bars keep this far from the dialog's edges.
+// The vertical bar keeps this far from the dialog's left edge; the dialog's
+// least size is its first size less this much each way.
 const int kEdgeMargin = 50;
+// The list, the message pane and the tree never get narrower or lower than
+// this, whatever the bars and the dialog's size do.
+const int kLeastPane = 50;
+// Room kept between "清除" and the dialog's right edge.
+const int kButtonGap = 4;
 
 CNewsManager* RecordManager() {
   CNewsStore* store = newsdesk::Store();
@@ -78,6 +87,8 @@ void CNewsRecordDlg::Create() {
   m_tree = new QTreeWidget(this);
   place(m_tree, IDC_NEWS_TREE, {0, 2, 96, 288});
   m_tree->setHeaderHidden(true);
+  // Every row one line high: the view need not measure thousands of classes.
+  m_tree->setUniformRowHeights(true);
 
   m_pane = new CRichEditCtrlGS(this);
   place(m_pane, IDC_NEWS_PANE, {100, 147, 459, 143});
@@ -115,7 +126,10 @@ void CNewsRecordDlg::OnTreeSelChanged() {
   // While the tree is being emptied there is no selected item: nothing to load.
   CNewsStore* store = newsdesk::Store();
   if (!selected || !store) return;
-  store->LoadAll(ClassPrefix(selected));
+  const std::string prefix = ClassPrefix(selected);
+  // The root, selected by the tree's build, lists the very records the tree
+  // was just built from: all of the account's, loaded a moment ago.
+  if (!std::exchange(m_treeJustBuilt, false) || !prefix.empty()) store->LoadAll(prefix);
   store->RecordManager().FillList();
 }
 
@@ -142,23 +156,26 @@ void CNewsRecordDlg::OnListItemChanged(int row) {
   ClearPane();
   m_pane->AlignCenter();
   const std::string key = std::to_string(row);
+  // The pane lays out what it is given: only a window's worth of a text.
+  const std::string title = newsdesk::CutForDisplay(item->GetTitle(), newsdesk::kDisplayLineBytes);
+  const std::string content = newsdesk::CutForDisplay(item->GetContent(), newsdesk::kDisplayTextBytes);
   if (item->GetRemindType() == "web") {
-    m_pane->InsertLink(item->GetTitle(), key);
+    m_pane->InsertLink(title, key);
     m_pane->AppendText("\r\n", RGB(0, 0, 0), 0, false, nullptr);
     QTextCursor end = m_pane->textCursor();
     end.movePosition(QTextCursor::End);
     m_pane->setTextCursor(end);
-    m_pane->InsertLink(item->GetContent(), key);
+    m_pane->InsertLink(content, key);
     m_pane->AppendText("\r\n", RGB(0, 0, 0), 0, false, nullptr);
   } else {
-    m_pane->AppendText(item->GetTitle(), RGB(0, 0, 0), 2, false, nullptr);
+    m_pane->AppendText(title, RGB(0, 0, 0), 2, false, nullptr);
     m_pane->selectAll();
     if (m_pane->IsSelectionBold() != 1) m_pane->ToggleSelectionBold();
     m_pane->AppendText("\r\n", RGB(0, 0, 0), 0, false, nullptr);
     QTextCursor body = m_pane->textCursor();
     body.movePosition(QTextCursor::End);
     m_pane->setTextCursor(body);
-    m_pane->AppendText("    " + item->GetContent(), RGB(0, 0, 0), 3, false, nullptr);
+    m_pane->AppendText("    " + content, RGB(0, 0, 0), 3, false, nullptr);
     m_pane->AlignLeft();
   }
   QTextCursor end = m_pane->textCursor();
@@ -189,6 +206,13 @@ void CNewsRecordDlg::resizeEvent(QResizeEvent* event) {
   if (!m_created || m_clientRect.width() <= 0 || m_clientRect.height() <= 0 || isMinimized()) return;
   const int dx = event->size().width() - m_clientRect.width();
   const int dy = event->size().height() - m_clientRect.height();
+  // Shrinking: where the right-hand side or the pane would get smaller than
+  // their least size, the bars give way first (the tree and the list take the
+  // loss), so nothing ends up outside the dialog.
+  const int left = std::max(0, -(RightRoom(m_clientRect.width()) + dx));
+  if (left > 0) MoveBar(m_vBar, -std::min(left, LeftRoom()));
+  const int up = std::max(0, -(DownRoom() + dy));
+  if (up > 0) MoveBar(m_hBar, -std::min(up, UpRoom()));
   CSplitterControl::ResizeHeight(&m_vBar, dy, SPLS_DYNAMIC_TOP);
   CSplitterControl::ResizeWidth(&m_hBar, dx, SPLS_DYNAMIC_LEFT);
   CSplitterControl::ResizeHeight(m_tree, dy, SPLS_DYNAMIC_TOP);
@@ -200,13 +224,35 @@ void CNewsRecordDlg::resizeEvent(QResizeEvent* event) {
   UpdateDragRanges();
 }
 
+int CNewsRecordDlg::LeftRoom() const { return m_vBar.geometry().center().x() - kEdgeMargin; }
+
+int CNewsRecordDlg::RightRoom(int dialogWidth) const {
+  const int listRoom = std::min(m_list->width(), m_pane->width()) - kLeastPane;
+  const int buttonRoom = dialogWidth - kButtonGap - (m_clear->x() + m_clear->width());
+  return std::min(listRoom, buttonRoom);
+}
+
+int CNewsRecordDlg::UpRoom() const { return m_list->height() - kLeastPane; }
+
+int CNewsRecordDlg::DownRoom() const { return m_pane->height() - kLeastPane; }
+
 void CNewsRecordDlg::UpdateDragRanges() {
-  // Each bar moves within 50 pixels of the dialog's edges.
-  const int w = width(), h = height();
-  const int vCentre = m_vBar.geometry().center().x();
-  m_vBar.SetDragRange(vCentre - kEdgeMargin, w - kEdgeMargin - vCentre, vCentre);
-  const int hCentre = m_hBar.geometry().center().y();
-  m_hBar.SetDragRange(hCentre - kEdgeMargin, h - kEdgeMargin - hCentre, hCentre);
+  // The vertical bar keeps the tree, the list, the pane and "清除" in view;
+  // the horizontal one keeps the list and the pane at least kLeastPane high.
+  m_vBar.SetDragRange(std::max(0, LeftRoom()), std::max(0, RightRoom(width())));
+  m_hBar.SetDragRange(std::max(0, UpRoom()), std::max(0, DownRoom()));
+}
+
+void CNewsRecordDlg::MoveBar(CSplitterControl& bar, int delta) {
+  if (bar.Type() == SPS_VERTICAL) {
+    CSplitterControl::ShiftWindow(&bar, -delta, 0);
+  } else {
+    CSplitterControl::ShiftWindow(&bar, 0, delta);
+  }
+  SPC_NMHDR note;
+  note.idFrom = platform::gui::GetDlgCtrlID(&bar);
+  note.delta = delta;
+  OnSplitterMoved(note);
 }
 
 void CNewsRecordDlg::OnSplitterMoved(const SPC_NMHDR& note) {

@@ -46,6 +46,9 @@ class CNewsRecordDlg : public QDialog {
   static std::string ClassPrefix(const QTreeWidgetItem* item);
 
   void OnTreeSelChanged();
+  // Said by the tree's build just before it selects the root: the records
+  // it was built from are all of the account's, fresh from the store.
+  void TreeBuiltFromAllRecords() { m_treeJustBuilt = true; }
   void OnClear();
   void OnListItemChanged(int row);
   void OnLink(const std::string& key);
@@ -57,6 +60,16 @@ class CNewsRecordDlg : public QDialog {
  private:
   void OnSplitterMoved(const SPC_NMHDR& note);
   void UpdateDragRanges();
+  // How far the bars may still move without a pane, the tree or "清除"
+  // leaving the view: the vertical bar left and right, the horizontal one up
+  // and down (negative when already too far).
+  int LeftRoom() const;
+  int RightRoom(int dialogWidth) const;
+  int UpRoom() const;
+  int DownRoom() const;
+  // Moves a bar by delta pixels (right or down) and its neighbours with it,
+  // as a drop there would.
+  void MoveBar(CSplitterControl& bar, int delta);
   void ClearPane();
 
   QTreeWidget* m_tree = nullptr;
@@ -68,4 +81,5 @@ class CNewsRecordDlg : public QDialog {
   QRect m_clientRect;
   QSize m_initialSize;
   bool m_created = false;
+  bool m_treeJustBuilt = false;
 };

@@ -1,6 +1,7 @@
 // The message component in the client: start-up, a message handed to the
 // frame as a tab or the pop-up dialog, the record command, and the lock.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTableWidget>
@@ -226,6 +227,32 @@ TEST_F(NewsTest, AThousandMessagesInOneReplyAndHostileOnesAreHandledWithoutLossO
   auto* list = record->findChild<QTableWidget*>(QStringLiteral("3001"));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->rowCount(), 1002);
+}
+
+TEST_F(NewsTest, TenMegabyteTitleWithoutBlanksOpensTheRecordDialogAndThePopUp) {
+  ASSERT_TRUE(StartAtHome());
+  const std::string huge(10 << 20, 'X');
+  ASSERT_EQ(CNewsInterface::GetInstance()->AddNews(1, huge.c_str(), huge.c_str(), "dialog", "", "huge/",
+                                                   "2026-12-17 10:00:00"),
+            1);
+  QElapsedTimer clock;
+  clock.start();
+  platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_MESSAGE_MANAGER);
+  QWidget* record = ShownRecordDialog();
+  ASSERT_NE(record, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(record));
+  record->grab();
+  CNewsItem item;
+  item.SetTitle(huge);
+  item.SetContent(huge);
+  item.SetRemindType("dialog");
+  item.SetClassPath("huge/");
+  Show(item);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()->m_dlgNews));
+  Frame()->m_dlgNews.grab();
+  // Generous: each of them took minutes of layout with the whole text.
+  EXPECT_LT(clock.elapsed(), 60000);
+  EXPECT_LT(Frame()->m_dlgNews.TitleLine()->text().size(), 4096);
 }
 
 TEST_F(NewsTest, AccountSwitchWithTheRecordDialogOpenEndsCleanly) {

@@ -1,7 +1,8 @@
 // The display of the tests that need a real window manager: a private X
 // server (Xvfb on a free display), openbox as window manager and trayer as
 // notification area, started before the application object and ended with
-// the program; Qt then runs on that display (xcb).
+// the program; Qt then runs on that display (xcb). Built with
+// SHIPDESK_TEST_WITHOUT_WINDOW_MANAGER it starts the X server alone.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -57,6 +58,7 @@ int StartXvfb() {
   return number.empty() ? -1 : std::stoi(number);
 }
 
+#if !defined(SHIPDESK_TEST_WITHOUT_WINDOW_MANAGER)
 // True once a window manager has announced itself on the root window.
 bool WaitForWindowManager() {
   for (int i = 0; i < 100; ++i) {
@@ -69,6 +71,7 @@ bool WaitForWindowManager() {
   }
   return false;
 }
+#endif
 
 }  // namespace
 
@@ -80,6 +83,8 @@ extern "C" bool ShipdeskPrepareTestDisplay() {
   }
   std::atexit(StopStarted);
   ::setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+#if !defined(SHIPDESK_TEST_WITHOUT_WINDOW_MANAGER)
   Spawn({"openbox", "--sm-disable"});
   if (!WaitForWindowManager()) {
     std::fprintf(stderr, "openbox did not start\n");
@@ -87,6 +92,6 @@ extern "C" bool ShipdeskPrepareTestDisplay() {
   }
   Spawn({"trayer", "--edge", "bottom", "--align", "right", "--height", "24", "--widthtype", "request",
          "--SetDockType", "true"});
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+#endif
   return true;
 }

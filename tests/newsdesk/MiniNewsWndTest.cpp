@@ -188,4 +188,38 @@ TEST(ElidedText, ShortTextIsKeptWholeAndEmptyBoxesShowNothing) {
   EXPECT_EQ(lines, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
 }
 
+TEST(ElidedText, LinesAreCutAtAWordBoundaryWithAnEllipsis) {
+  const QFontMetrics metrics(QApplication::font());
+  const QString dots(QChar(0x2026));
+  // Each case: the text, what must fit (the line is exactly that wide), and
+  // what shows.
+  const struct {
+    QString text, widthOf, shown;
+  } cases[] = {
+      {QStringLiteral("alpha beta gamma delta"), QStringLiteral("alpha beta") + dots,
+       QStringLiteral("alpha beta") + dots},
+      // Room for part of "gamma": still cut before it, not inside it.
+      {QStringLiteral("alpha beta gamma delta"), QStringLiteral("alpha beta gam") + dots,
+       QStringLiteral("alpha beta") + dots},
+      {QStringLiteral("alpha,   beta"), QStringLiteral("alpha,  b") + dots, QStringLiteral("alpha,") + dots},
+      {QStringLiteral("fits whole"), QStringLiteral("fits whole"), QStringLiteral("fits whole")},
+      // Ideographs are words of their own.
+      {QString::fromUtf8("系统维护通知今晚停机"), QString::fromUtf8("系统维护") + dots,
+       QString::fromUtf8("系统维护") + dots},
+      {QString::fromUtf8("通知 maintenance tonight"), QString::fromUtf8("通知 maint") + dots,
+       QString::fromUtf8("通知") + dots},
+      {QString(), QStringLiteral("x"), QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString() + " in the width of " + c.widthOf.toStdString());
+    EXPECT_EQ(ElideAtWord(c.text, metrics, metrics.horizontalAdvance(c.widthOf)), c.shown);
+  }
+  // One word wider than the line is the only thing cut inside a word.
+  const QString word = QStringLiteral("Supercalifragilistic");
+  const QString cut = ElideAtWord(word, metrics, metrics.horizontalAdvance(QStringLiteral("Supercal")));
+  EXPECT_TRUE(cut.endsWith(dots));
+  EXPECT_TRUE(word.startsWith(cut.chopped(1)));
+  EXPECT_TRUE(ElideAtWord(word, metrics, 0).isEmpty());
+}
+
 }  // namespace

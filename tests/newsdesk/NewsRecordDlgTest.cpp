@@ -2,15 +2,20 @@
 // tree, the list, the message pane with its links, "清除", the bars and resizing.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <string>
 #include <vector>
 
+#include "NewsDisplayText.h"
 #include "NewsInterface.h"
 #include "NewsItem.h"
 #include "NewsManager.h"
@@ -184,11 +189,174 @@ TEST_F(RecordDialog, VerticalBarMovesThePanesAndStaysAwayFromTheEdges) {
   EXPECT_EQ(Dialog().Tree()->geometry(), tree.adjusted(0, 0, d, 0));
   EXPECT_EQ(Dialog().List()->geometry(), list.adjusted(d, 0, 0, 0));
   EXPECT_EQ(Dialog().ClearButton()->geometry(), button.translated(d, 0));
-  // And no closer than 50 pixels to the right edge either.
+  // To the right no further than keeps "清除" whole and the list 50 wide.
   QTest::mousePress(&bar, Qt::LeftButton, {}, bar.rect().center());
   QTest::mouseMove(&bar, bar.rect().center() + QPoint(5000, 0));
   QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.rect().center() + QPoint(5000, 0));
-  EXPECT_EQ(bar.geometry().center().x(), Dialog().width() - 50);
+  const QRect clear = Dialog().ClearButton()->geometry();
+  EXPECT_LE(clear.right(), Dialog().width() - 1 - 4);
+  EXPECT_GE(Dialog().List()->width(), 50);
+  EXPECT_TRUE(clear.right() == Dialog().width() - 1 - 4 || Dialog().List()->width() == 50)
+      << "the bar stops at the first of the two limits";
+}
+
+TEST_F(RecordDialog, BarsAtTheirLimitsAndAnyResizeKeepEverythingInTheDialog) {
+  CNewsInterface::GetInstance()->ShowRecord();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog()));
+  const QSize start = Dialog().size(), least = Dialog().minimumSize();
+  CSplitterControl& vertical = Dialog().VerticalBar();
+  CSplitterControl& horizontal = Dialog().HorizontalBar();
+  // Where the panes' inner edges and "清除" stand from the bars.
+  const auto Offsets = [&] {
+    const int x = vertical.geometry().left(), y = horizontal.geometry().top();
+    return std::vector<int>{Dialog().Tree()->geometry().right() - x, Dialog().List()->geometry().left() - x,
+                            Dialog().Pane()->geometry().left() - x, Dialog().ClearButton()->geometry().left() - x,
+                            Dialog().List()->geometry().bottom() - y, Dialog().Pane()->geometry().top() - y};
+  };
+  const std::vector<int> first = Offsets();
+  auto drag = [](CSplitterControl& bar, QPoint by) {
+    const QPoint from = bar.rect().center();
+    QTest::mousePress(&bar, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&bar, from + by);
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, from + by);
+  };
+  // A step drags a bar as far as it goes, or sizes the dialog; each case's
+  // state carries over into the next.
+  struct Step {
+    CSplitterControl* bar;
+    QPoint by;
+    QSize size;
+  };
+  const QPoint right(5000, 0), left(-5000, 0), down(0, 5000), up(0, -5000);
+  const QSize large = start + QSize(600, 400);
+  auto size = [](QSize to) { return Step{nullptr, {}, to}; };
+  const Step toRight{&vertical, right, {}}, toLeft{&vertical, left, {}}, toBottom{&horizontal, down, {}},
+      toTop{&horizontal, up, {}};
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"vertical bar at its right limit, then the least size", {toRight, size(least)}},
+      {"vertical bar at its left limit, then the least size", {size(start), toLeft, size(least)}},
+      {"horizontal bar at its lower limit, then the least size", {size(start), toBottom, size(least)}},
+      {"horizontal bar at its upper limit, then the least size", {size(start), toTop, size(least)}},
+      {"a large dialog, both bars at their right and lower limits, then the least size",
+       {size(large), toRight, toBottom, size(least)}},
+      {"the least size, both bars at their limits, larger, then the least size again",
+       {size(least), toRight, toBottom, size(large), toRight, toBottom, size(least), size(start)}},
+      {"width and height alone", {toRight, toBottom, size({least.width(), start.height()}),
+                                  size({start.width(), least.height()}), size(least)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Step& step : c.steps) {
+      if (step.bar) {
+        drag(*step.bar, step.by);
+      } else {
+        Dialog().resize(step.size);
+        QApplication::processEvents();
+      }
+      SCOPED_TRACE(testing::Message() << "at " << Dialog().width() << " x " << Dialog().height());
+      const QRect inside = Dialog().rect();
+      const struct {
+        const char* what;
+        QWidget* widget;
+      } parts[] = {{"tree", Dialog().Tree()},      {"list", Dialog().List()},   {"pane", Dialog().Pane()},
+                   {"清除", Dialog().ClearButton()}, {"vertical bar", &vertical}, {"horizontal bar", &horizontal}};
+      for (const auto& part : parts) {
+        const QRect at = part.widget->geometry();
+        EXPECT_TRUE(inside.contains(at)) << part.what << " at " << at.x() << "," << at.y() << " " << at.width()
+                                         << " x " << at.height();
+      }
+      for (QWidget* pane : {static_cast<QWidget*>(Dialog().Tree()), static_cast<QWidget*>(Dialog().List()),
+                            static_cast<QWidget*>(Dialog().Pane())}) {
+        EXPECT_GE(pane->width(), 40);
+        EXPECT_GE(pane->height(), 40);
+      }
+      // The bars still sit between their panes as they did at first.
+      EXPECT_EQ(Offsets(), first);
+    }
+  }
+  Dialog().resize(least);
+  QApplication::processEvents();
+  SaveShot(Dialog(), QStringLiteral("record-dialog-least-size"));
+}
+
+TEST_F(RecordDialog, TenMegabyteTitleWithoutBlanksOpensAtOnceAndShowsCut) {
+  CNewsItem item;
+  item.SetId("huge");
+  item.type = 1;
+  item.SetTitle(std::string(10 << 20, 'T'));
+  item.SetContent(std::string(10 << 20, 'c'));
+  item.SetRemindType("dialog");
+  item.SetClassPath("big/");
+  item.SetOccrueTime("2026-12-17 10:00:00");
+  ASSERT_EQ(newsdesk::Store()->Insert(&item), 1);
+  Store("web one", "big/", 1, "web");
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_EQ(CNewsInterface::GetInstance()->ShowRecord(), 1);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog()));
+  Dialog().grab();
+  // The second row (a web message: two links), then back to the first.
+  Dialog().List()->setCurrentCell(1, 0);
+  Dialog().List()->setCurrentCell(0, 0);
+  Dialog().grab();
+  // Generous: the whole title took over six minutes of layout.
+  EXPECT_LT(clock.elapsed(), 30000);
+  // Shown cut, kept whole.
+  const QString title = Dialog().List()->item(0, 2)->text();
+  EXPECT_EQ(title.size(), qsizetype(newsdesk::kDisplayLineBytes) + 1);
+  EXPECT_TRUE(title.endsWith(QChar(0x2026)));
+  EXPECT_LT(Dialog().Pane()->toPlainText().size(), qsizetype(newsdesk::kDisplayLineBytes + newsdesk::kDisplayTextBytes + 16));
+  EXPECT_TRUE(Dialog().Pane()->toPlainText().startsWith(QStringLiteral("TTTT")));
+  CNewsItem* stored = newsdesk::Store()->RecordManager().GetAt(0);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->GetTitle().size(), std::size_t(10 << 20));
+  SaveShot(Dialog(), QStringLiteral("record-dialog-huge-title"));
+}
+
+TEST_F(RecordDialog, ThousandsOfMessagesAreListedOverSeveralTurnsAndANewLoadDropsTheRest) {
+  const int count = 2500;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "news.db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+      const std::string row = "insert into dbMsgRecord values ('" + std::to_string(i) + "', 'alice', 1, 'm" +
+                              std::to_string(i) + "', 'c', 'dialog', '', '" + (i < 1800 ? "bulk/a/" : "bulk/b/") +
+                              "', '2026-12-17 10:00:00', 0)";
+      ASSERT_EQ(sqlite3_exec(db, row.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ASSERT_EQ(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  QTableWidget* list = Dialog().List();
+  CNewsInterface::GetInstance()->ShowRecord();
+  // Back in the event loop with every row there and only the first turn's
+  // filled: the window answers while the rest are listed.
+  ASSERT_EQ(list->rowCount(), count);
+  EXPECT_NE(list->item(CNewsManager::kListRowsPerTurn - 1, 2), nullptr);
+  EXPECT_EQ(list->item(CNewsManager::kListRowsPerTurn, 2), nullptr);
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return list->item(count - 1, 4) != nullptr; }));
+  for (const int row : {0, 999, 1000, 2001, count - 1}) {
+    EXPECT_EQ(list->item(row, 0)->text(), QString::number(row + 1));
+    EXPECT_EQ(list->item(row, 2)->text(), QStringLiteral("m%1").arg(row));
+  }
+
+  // Opened again and, before its rows are all listed, another load: the
+  // turns still to come belong to records that are gone and do nothing (the
+  // sanitizer build sees any touch of them).
+  CNewsInterface::GetInstance()->ShowRecord();
+  newsdesk::Store()->LoadAll("bulk/a/");
+  newsdesk::Store()->RecordManager().FillList();
+  ASSERT_EQ(list->rowCount(), 1800);
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return list->item(1799, 4) != nullptr; }));
+  bool turned = false;
+  QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { turned = true; }); });
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return turned; }));
+  EXPECT_EQ(list->rowCount(), 1800);
+  for (const int row : {0, 1000, 1799}) EXPECT_EQ(list->item(row, 2)->text(), QStringLiteral("m%1").arg(row));
 }
 
 TEST_F(RecordDialog, DestroyedOnceWhateverTheOrder) {

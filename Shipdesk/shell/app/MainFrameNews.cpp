@@ -50,7 +50,7 @@ platform::gui::LRESULT CMainFrame::OnShowMessage(platform::gui::WPARAM, platform
   } else if (remindType == "dialog") {
     m_dlgNews.SetTitle(title);
     m_dlgNews.SetMessage(item->GetContent());
-    m_dlgNews.setWindowTitle(platform::gui::AnsiToQString(caption));
+    m_dlgNews.SetCaption(caption);
     m_dlgNews.showNormal();
     m_dlgNews.raise();
   }

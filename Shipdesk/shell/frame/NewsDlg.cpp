@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QTextEdit>
 
+#include "NewsDisplayText.h"
 #include "platform/gui/ControlId.h"
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/QtText.h"
@@ -56,15 +57,22 @@ void CNewsDlg::Create() {
 }
 
 void CNewsDlg::SetTitle(const std::string& title) {
-  if (m_title) m_title->setText(platform::gui::AnsiToQString(title));
+  if (m_title)
+    m_title->setText(platform::gui::AnsiToQString(newsdesk::CutForDisplay(title, newsdesk::kDisplayLineBytes)));
+}
+
+void CNewsDlg::SetCaption(const std::string& caption) {
+  setWindowTitle(platform::gui::AnsiToQString(newsdesk::CutForDisplay(caption, newsdesk::kDisplayLineBytes)));
 }
 
 void CNewsDlg::SetMessage(const std::string& text) {
   m_strMessage = text;
   if (!m_editMessage) return;
   const QTextCharFormat format = m_editMessage->currentCharFormat();
-  // Plain characters only: the text as a whole, never markup.
-  m_editMessage->setPlainText(platform::gui::AnsiToQString(m_strMessage));
+  // Plain characters only, never markup; and only a window's worth of them,
+  // since the control lays out all it is given.
+  m_editMessage->setPlainText(
+      platform::gui::AnsiToQString(newsdesk::CutForDisplay(m_strMessage, newsdesk::kDisplayTextBytes)));
   QTextCursor all(m_editMessage->document());
   all.select(QTextCursor::Document);
   all.mergeCharFormat(format);
@@ -92,4 +100,15 @@ void CNewsDlg::Layout(bool capture) {
 void CNewsDlg::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   if (m_editMessage) Layout(false);
+}
+
+void CNewsDlg::setVisible(bool visible) {
+  if (!visible && isVisible()) {
+    m_lastNormal = normalGeometry();
+  } else if (visible && !isVisible() && m_lastNormal.isValid()) {
+    // Back where the user last left it: without a position of its own the
+    // dialog would be centred on the frame again at every show.
+    setGeometry(m_lastNormal);
+  }
+  QDialog::setVisible(visible);
 }
