@@ -143,6 +143,9 @@ std::string Nested(int depth) {
   return text;
 }
 
+// A root that declares the "ss" prefix and no default namespace.
+const std::string kBareRoot = "<Workbook xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">";
+
 const std::string kThreeRows = Row(Cell("a") + Cell("b")) + Row(Cell("caption")) + Row(Cell("1") + Cell("2"));
 
 struct Case {
@@ -204,23 +207,24 @@ const Case kCases[] = {
     {"text between the rows", Book("text " + Row(Cell("a")) + "more &amp; text" + Row(Cell("b")) + "tail"),
      ReadFailure::kNone, "a\n"},
     {"a byte order mark and CR LF line ends",
-     "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<Workbook>\r\n<Worksheet>\r\n<Table>\r\n<Row>\r\n" + Cell("a\r\nb\rc") +
+     "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n" + kBareRoot + "\r\n<Worksheet>\r\n<Table>\r\n<Row>\r\n" + Cell("a\r\nb\rc") +
          "\r\n</Row>\r\n<Row/>\r\n<Row>" + Cell("1&#13;") + "</Row>\r\n</Table>\r\n</Worksheet>\r\n</Workbook>\r\n",
      ReadFailure::kNone, "a\\nb\\nc\n1\\r\n"},
     {"several worksheets and tables: the first table of the first worksheet",
-     "<Workbook><Worksheet><Table>" + kThreeRows + "</Table><Table>" + Row(Cell("second table")) +
+     kBareRoot + "<Worksheet><Table>" + kThreeRows + "</Table><Table>" + Row(Cell("second table")) +
          "</Table></Worksheet><Worksheet><Table>" + Row(Cell("second sheet")) + "</Table></Worksheet></Workbook>",
      ReadFailure::kNone, "a\tb\n1\t2\n"},
     {"a first worksheet without a table opens with no rows",
-     "<Workbook><Worksheet/><Worksheet><Table>" + kThreeRows + "</Table></Worksheet></Workbook>",
+     kBareRoot + "<Worksheet/><Worksheet><Table>" + kThreeRows + "</Table></Worksheet></Workbook>",
      ReadFailure::kNotASheet, "\n"},
     {"a self-closing first table has no rows",
-     "<Workbook><Worksheet><Table/><Table>" + kThreeRows + "</Table></Worksheet></Workbook>", ReadFailure::kNone,
+     kBareRoot + "<Worksheet><Table/><Table>" + kThreeRows + "</Table></Worksheet></Workbook>", ReadFailure::kNone,
      "\n"},
     {"a root of another name opens with no rows", "<?xml version=\"1.0\"?><Other><Row/></Other>",
      ReadFailure::kNotASheet, "\n"},
     {"a Workbook of another namespace opens with no rows",
-     "<Workbook xmlns=\"urn:other\"><Worksheet><Table>" + kThreeRows + "</Table></Worksheet></Workbook>",
+     "<Workbook xmlns=\"urn:other\" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet><Table>" +
+         kThreeRows + "</Table></Worksheet></Workbook>",
      ReadFailure::kNotASheet, "\n"},
     {"an unbound prefix", "<Workbook><Worksheet ss:Name=\"a\"><Table>" + kThreeRows + "</Table></Worksheet></Workbook>",
      ReadFailure::kNotASheet, ""},
@@ -231,7 +235,7 @@ const Case kCases[] = {
     {"a processing instruction inside a cell's text is left out",
      Book(Row("<Cell><Data>a<?pi x?>b</Data></Cell>")), ReadFailure::kNone, "ab\n"},
     {"a missing row end tag", Book(Row(Cell("a")) + "<Row>" + Cell("b") + Row(Cell("1"))), ReadFailure::kNotASheet, ""},
-    {"a missing root end tag", "<Workbook><Worksheet><Table>" + kThreeRows + "</Table></Worksheet>",
+    {"a missing root end tag", kBareRoot + "<Worksheet><Table>" + kThreeRows + "</Table></Worksheet>",
      ReadFailure::kNotASheet, ""},
     {"a mismatched end tag in a cell", Book(Row("<Cell><Data>a</Datum></Cell>") + kThreeRows),
      ReadFailure::kNotASheet, ""},

@@ -108,7 +108,7 @@ class TextInput {
   bool Start() {
     while (m_raw.size() < kMaxDeclarationBytes && !m_rawEnd) {
       if (!ReadRaw()) return false;
-      if (m_raw.size() >= 4 && m_raw.compare(0, 5, "<?xml") != 0) break;
+      if (m_raw.size() >= 5 && m_raw.compare(0, 5, "<?xml") != 0) break;
       if (m_raw.find("?>") != std::string::npos) break;
     }
     const auto byte = [&](std::size_t i) { return i < m_raw.size() ? static_cast<unsigned char>(m_raw[i]) : 0x100u; };
@@ -181,25 +181,26 @@ class TextInput {
     return true;
   }
 
-  // m_raw to UTF-8, then checked into `text`.
+  // m_raw (through iconv when the document is not UTF-8) checked into `text`.
   bool Decode() {
     if (m_iconv == reinterpret_cast<iconv_t>(-1)) {
-      m_pending += m_raw;
-      m_raw.clear();
-    } else {
-      m_converted.resize(m_raw.size() * 4 + 16);
-      char* in = m_raw.data();
-      std::size_t inLeft = m_raw.size();
-      char* out = m_converted.data();
-      std::size_t outLeft = m_converted.size();
-      const std::size_t result = iconv(m_iconv, &in, &inLeft, &out, &outLeft);
-      if (result == static_cast<std::size_t>(-1) && errno == EILSEQ) {
-        return m_failed.Set(ReadFailure::kBadEncoding, "bytes that are wrong for the declared encoding");
-      }
-      // EINVAL: an incomplete character at the end waits for more bytes.
-      m_raw.erase(0, m_raw.size() - inLeft);
-      m_pending.append(m_converted.data(), m_converted.size() - outLeft);
+      const std::size_t used = Check(m_raw);
+      if (m_failed.reason != ReadFailure::kNone) return false;
+      m_raw.erase(0, used);
+      return true;
     }
+    m_converted.resize(m_raw.size() * 4 + 16);
+    char* in = m_raw.data();
+    std::size_t inLeft = m_raw.size();
+    char* out = m_converted.data();
+    std::size_t outLeft = m_converted.size();
+    const std::size_t result = iconv(m_iconv, &in, &inLeft, &out, &outLeft);
+    if (result == static_cast<std::size_t>(-1) && errno == EILSEQ) {
+      return m_failed.Set(ReadFailure::kBadEncoding, "bytes that are wrong for the declared encoding");
+    }
+    // EINVAL: an incomplete character at the end waits for more bytes.
+    m_raw.erase(0, m_raw.size() - inLeft);
+    m_pending.append(m_converted.data(), m_converted.size() - outLeft);
     const std::size_t used = Check(m_pending);
     if (m_failed.reason != ReadFailure::kNone) return false;
     m_pending.erase(0, used);
@@ -221,6 +222,15 @@ class TextInput {
       return i;
     };
     while (i < n) {
+      // Eight plain bytes at a time: none at 0x80 or above, none below 0x20.
+      constexpr std::uint64_t kHigh = 0x8080808080808080ull, kSpace = 0x2020202020202020ull;
+      while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, in.data() + i, 8);
+        if (((word | ((word - kSpace) & ~word)) & kHigh) != 0) break;
+        i += 8;
+      }
+      if (i >= n) break;
       const unsigned char c = static_cast<unsigned char>(in[i]);
       if (c >= 0x20 && c < 0x80) {
         ++i;
@@ -290,7 +300,7 @@ class TextInput {
   iconv_t m_iconv = reinterpret_cast<iconv_t>(-1);
   std::string m_raw;        // bytes read, not yet converted
   std::string m_converted;  // iconv's output, reused
-  std::string m_pending;    // UTF-8 not yet checked
+  std::string m_pending;    // iconv's UTF-8 not yet checked
   bool m_rawEnd = false;
 };
 
