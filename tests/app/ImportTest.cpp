@@ -217,25 +217,30 @@ TEST_F(ImportTest, ScreenshotOfTheMessageForAnXlsxSheet) {
   PumpFor(1000);  // the home page painted, for the picture
   platform::gui::SetMessageBoxHandler({});
   AnswerDialogWith(Sheet("orders.xlsx", std::string("PK\x03\x04", 4) + std::string(60, '\0')));
-  Frame()->OnCommand(ID_ORDER_IMPORT);
-  QMessageBox* box = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    return box && box->isVisible();
-  }));
-  PumpFor(200);  // the box painted
-  EXPECT_EQ(box->text(), QString::fromUtf8("不能读取 .xlsx 格式的表格，请另存为 Excel 97-2003 工作簿（*.xls）后再导入！"));
-  EXPECT_EQ(box->windowTitle().toStdString(), platform::AnsiToUtf8Text(platform::gui::ApplicationTitle()));
-  QImage composed = Frame()->grab().toImage();
-  const QImage boxShot = box->grab().toImage();
-  {
+  // The box runs its own modal loop: it is looked at and closed from within.
+  QImage composed;
+  QString text, title;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    poll.stop();
+    text = box->text();
+    title = box->windowTitle();
+    composed = Frame()->grab().toImage();
+    const QImage boxShot = box->grab().toImage();
     QPainter painter(&composed);
     painter.drawImage((composed.width() - boxShot.width()) / 2, (composed.height() - boxShot.height()) / 2, boxShot);
-  }
+    painter.end();
+    box->accept();
+  });
+  poll.start(20);
+  Frame()->OnCommand(ID_ORDER_IMPORT);
+  ASSERT_TRUE(PumpUntil([&] { return !composed.isNull() && theApp.m_bImporting == 0; }));
+  EXPECT_EQ(text, QString::fromUtf8("不能读取 .xlsx 格式的表格，请另存为 Excel 97-2003 工作簿（*.xls）后再导入！"));
+  EXPECT_EQ(title.toStdString(), platform::AnsiToUtf8Text(platform::gui::ApplicationTitle()));
   QDir().mkpath(SHIPDESK_SCREENSHOT_DIR);
   EXPECT_TRUE(composed.save(SHIPDESK_SCREENSHOT_DIR "/import-failed-message.png"));
-  box->accept();
-  ASSERT_TRUE(PumpUntil([] { return theApp.m_bImporting == 0; }));
   EXPECT_EQ(Frame()->GetPaneText(2), QString::fromUtf8("运单导入失败！"));
 }
 
