@@ -143,15 +143,20 @@ class TextInput {
     if (const ReadFailure over = m_budget.Check(); over != ReadFailure::kNone) {
       return m_failed.Set(over, over == ReadFailure::kStopped ? "the read was stopped" : "the read took too long");
     }
+    // A fault in the bytes counts once the parser has reached it, so the
+    // document reads the same whatever pieces its bytes arrive in.
     const std::size_t before = text.size();
     for (;;) {
-      if (!m_rawEnd && m_raw.size() < kChunk && !ReadRaw()) return false;
-      if (!Decode()) return false;
-      // At the end nothing may wait for more: iconv's or our incomplete character.
-      if (m_rawEnd && (!m_raw.empty() || !m_pending.empty())) {
-        return m_failed.Set(ReadFailure::kBadEncoding, "the text ends inside a character");
+      if (m_bad.reason == ReadFailure::kNone) {
+        if (!m_rawEnd && m_raw.size() < kChunk && !ReadRaw()) return false;
+        Decode();
+        // At the end nothing may wait for more: iconv's or our incomplete character.
+        if (m_rawEnd && (!m_raw.empty() || !m_pending.empty())) {
+          m_bad.Set(ReadFailure::kBadEncoding, "the text ends inside a character");
+        }
       }
       if (text.size() > before) return true;
+      if (m_bad.reason != ReadFailure::kNone) return m_failed.Set(m_bad.reason, m_bad.detail);
       if (m_rawEnd) return false;
     }
   }
@@ -160,14 +165,10 @@ class TextInput {
 
  private:
   bool ReadRaw() {
-    const std::size_t old = m_raw.size();
-    m_raw.resize(old + kChunk);
-    const long got = m_source.Read(m_raw.data() + old, kChunk);
-    if (got < 0) {
-      m_raw.resize(old);
-      return m_failed.Set(ReadFailure::kCannotOpen, "reading the file failed");
-    }
-    m_raw.resize(old + static_cast<std::size_t>(got));
+    if (!m_chunk) m_chunk = std::make_unique<char[]>(kChunk);
+    const long got = m_source.Read(m_chunk.get(), kChunk);
+    if (got < 0) return m_failed.Set(ReadFailure::kCannotOpen, "reading the file failed");
+    m_raw.append(m_chunk.get(), static_cast<std::size_t>(got));
     if (got == 0) m_rawEnd = true;
     return true;
   }
@@ -181,30 +182,25 @@ class TextInput {
     return true;
   }
 
-  // m_raw (through iconv when the document is not UTF-8) checked into `text`.
-  bool Decode() {
+  // m_raw (through iconv when the document is not UTF-8) checked into
+  // `text`, up to the first fault (kept in m_bad).
+  void Decode() {
     if (m_iconv == reinterpret_cast<iconv_t>(-1)) {
-      const std::size_t used = Check(m_raw);
-      if (m_failed.reason != ReadFailure::kNone) return false;
-      m_raw.erase(0, used);
-      return true;
+      m_raw.erase(0, Check(m_raw));
+      return;
     }
-    m_converted.resize(m_raw.size() * 4 + 16);
+    if (m_converted.size() < m_raw.size() * 4 + 16) m_converted.resize(m_raw.size() * 4 + 16);
     char* in = m_raw.data();
     std::size_t inLeft = m_raw.size();
     char* out = m_converted.data();
     std::size_t outLeft = m_converted.size();
     const std::size_t result = iconv(m_iconv, &in, &inLeft, &out, &outLeft);
-    if (result == static_cast<std::size_t>(-1) && errno == EILSEQ) {
-      return m_failed.Set(ReadFailure::kBadEncoding, "bytes that are wrong for the declared encoding");
-    }
+    const bool wrong = result == static_cast<std::size_t>(-1) && errno == EILSEQ;
     // EINVAL: an incomplete character at the end waits for more bytes.
     m_raw.erase(0, m_raw.size() - inLeft);
     m_pending.append(m_converted.data(), m_converted.size() - outLeft);
-    const std::size_t used = Check(m_pending);
-    if (m_failed.reason != ReadFailure::kNone) return false;
-    m_pending.erase(0, used);
-    return true;
+    m_pending.erase(0, Check(m_pending));
+    if (wrong) m_bad.Set(ReadFailure::kBadEncoding, "bytes that are wrong for the declared encoding");
   }
 
   // Appends the valid UTF-8 characters of `in` XML allows, "\r\n" and "\r"
@@ -218,7 +214,7 @@ class TextInput {
       text.append(in.data() + run, to - run);
     };
     const auto bad = [&](const char* what) {
-      m_failed.Set(ReadFailure::kBadEncoding, what);
+      m_bad.Set(ReadFailure::kBadEncoding, what);
       return i;
     };
     while (i < n) {
@@ -297,7 +293,9 @@ class TextInput {
   ByteSource& m_source;
   ReadBudget& m_budget;
   Failed& m_failed;
+  Failed m_bad;  // a fault in the bytes, not yet reached by the parser
   iconv_t m_iconv = reinterpret_cast<iconv_t>(-1);
+  std::unique_ptr<char[]> m_chunk;  // what one read gives
   std::string m_raw;        // bytes read, not yet converted
   std::string m_converted;  // iconv's output, reused
   std::string m_pending;    // iconv's UTF-8 not yet checked
