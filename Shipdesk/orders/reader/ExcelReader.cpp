@@ -56,7 +56,7 @@ FileKind KindOf(std::string_view start) {
   }
   if (start.substr(0, 4) == std::string_view(kZipMagic, 4)) {
     // OpenDocument files name their first entry "mimetype".
-    return start.substr(30, 8) == "mimetype" ? FileKind::kOpenDocument : FileKind::kZip;
+    return start.size() >= 38 && start.substr(30, 8) == "mimetype" ? FileKind::kOpenDocument : FileKind::kZip;
   }
   std::size_t at = 0;
   if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) at = 3;

@@ -106,10 +106,12 @@ class TextInput {
   }
 
   bool Start() {
+    // Enough for a byte order mark and an XML declaration: up to its first
+    // '>', which only its "?>" may be.
     while (m_raw.size() < kMaxDeclarationBytes && !m_rawEnd) {
       if (!ReadRaw()) return false;
       if (m_raw.size() >= 5 && m_raw.compare(0, 5, "<?xml") != 0) break;
-      if (m_raw.find("?>") != std::string::npos) break;
+      if (m_raw.find('>') != std::string::npos) break;
     }
     const auto byte = [&](std::size_t i) { return i < m_raw.size() ? static_cast<unsigned char>(m_raw[i]) : 0x100u; };
     if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
@@ -121,8 +123,10 @@ class TextInput {
     if (byte(0) == '<' && byte(1) == 0) return OpenConverter("UTF-16LE", 0);
     if (byte(0) == 0 && byte(1) == '<') return OpenConverter("UTF-16BE", 0);
     if (m_raw.compare(0, 5, "<?xml") != 0) return true;
-    const std::size_t end = m_raw.find("?>");
-    if (end == std::string::npos) return m_failed.Set(ReadFailure::kNotASheet, "an XML declaration without its end");
+    const std::size_t end = m_raw.find('>');
+    if (end == std::string::npos || end >= kMaxDeclarationBytes || m_raw[end - 1] != '?') {
+      return m_failed.Set(ReadFailure::kNotASheet, "an XML declaration without its end");
+    }
     const std::string_view encoding = DeclarationValue(std::string_view(m_raw).substr(0, end), "encoding");
     if (encoding.empty()) return true;
     const char* converter = ConverterFor(encoding);
@@ -165,7 +169,7 @@ class TextInput {
 
  private:
   bool ReadRaw() {
-    if (!m_chunk) m_chunk = std::make_unique<char[]>(kChunk);
+    if (!m_chunk) m_chunk = std::make_unique_for_overwrite<char[]>(kChunk);
     const long got = m_source.Read(m_chunk.get(), kChunk);
     if (got < 0) return m_failed.Set(ReadFailure::kCannotOpen, "reading the file failed");
     m_raw.append(m_chunk.get(), static_cast<std::size_t>(got));
@@ -521,7 +525,8 @@ class XmlSheetReader::Parser {
         Fail(ReadFailure::kTooLarge, "markup longer than 16 MiB");
         return 0;
       }
-      searchFrom = Left() >= terminator.size() ? Left() - terminator.size() + 1 : from;
+      // The terminator may straddle the end, never reach back before `from`.
+      searchFrom = std::max(from, Left() >= terminator.size() ? Left() - terminator.size() + 1 : from);
       if (!More()) {
         if (m_failed.reason == ReadFailure::kNone) Malformed("the document ends inside markup");
         return 0;
