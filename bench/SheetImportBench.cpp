@@ -66,10 +66,10 @@ void Make(const std::string& folder) {
 }
 
 // Over 1 GiB as Excel writes a sheet (indented, a cell a line, styles):
-// 65,534 orders of 80 columns, within the row and cell bounds.
+// 65,534 orders of 60 columns, within the row and cell bounds.
 void MakeGib(const std::string& path) {
   constexpr int kGibRows = 65534;
-  constexpr int kGibColumns = 80;
+  constexpr int kGibColumns = 60;
   std::ofstream out(path, std::ios::binary);
   out << "<?xml version=\"1.0\"?>\r\n<?mso-application progid=\"Excel.Sheet\"?>\r\n"
          "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"\r\n"
@@ -84,7 +84,7 @@ void MakeGib(const std::string& path) {
   row([](int c) { return "列" + std::to_string(c); });
   out << "   <Row><Cell><Data ss:Type=\"String\">说明</Data></Cell></Row>\r\n";
   for (int r = 0; r < kGibRows; ++r) {
-    row([r](int c) { return "收件人地址" + Value(r, c) + std::string(120, c % 2 ? ' ' : '.'); });
+    row([r](int c) { return "收件人地址" + Value(r, c) + std::string(200, c % 2 ? ' ' : '.'); });
   }
   out << "  </Table>\r\n </Worksheet>\r\n</Workbook>\r\n";
 }
