@@ -139,14 +139,7 @@ class OrderText {
 
   // An XML row: its UTF-8 values as they are; missing ones are empty.
   void AddUtf8Row(const CStringArray& values) {
-    StartObject(m_text);
-    for (size_t i = 0; i < m_members.size(); ++i) {
-      const Member& member = m_members[i];
-      m_text += member.utf8Key;
-      json::AppendString(m_text, member.valueAt < values.size() ? std::string_view(values[member.valueAt]) : "");
-      EndMember(m_text, i);
-    }
-    EndObject(m_text);
+    WriteObject(m_text, values, &Member::utf8Key);
     ++m_rows;
   }
 
@@ -154,14 +147,7 @@ class OrderText {
   void AddAnsiRow(const CStringArray& values) {
     if (m_truncated) return;
     m_ansi.clear();
-    StartObject(m_ansi);
-    for (size_t i = 0; i < m_members.size(); ++i) {
-      const Member& member = m_members[i];
-      m_ansi += member.ansiKey;
-      json::AppendString(m_ansi, member.valueAt < values.size() ? std::string_view(values[member.valueAt]) : "");
-      EndMember(m_ansi, i);
-    }
-    EndObject(m_ansi);
+    WriteObject(m_ansi, values, &Member::ansiKey);
     // The whole text was converted up to its first NUL.
     const size_t nul = m_ansi.find('\0');
     m_truncated = nul != CString::npos;
@@ -183,6 +169,19 @@ class OrderText {
     CString ansiKey;  // tabs, name and " : " as written in 936
     CString utf8Key;
   };
+
+  // A row's object: every member's key as `key` holds it, its value from
+  // the row (empty when the row has none).
+  void WriteObject(CString& text, const CStringArray& values, CString Member::*key) {
+    StartObject(text);
+    for (size_t i = 0; i < m_members.size(); ++i) {
+      const Member& member = m_members[i];
+      text += member.*key;
+      json::AppendString(text, member.valueAt < values.size() ? std::string_view(values[member.valueAt]) : "");
+      EndMember(text, i);
+    }
+    EndObject(text);
+  }
 
   void StartObject(CString& text) {
     text += m_rows == 0 ? "\n\t" : ",\n\t";
