@@ -157,6 +157,7 @@ class OrderText {
 
   // The rows to come, so that the text is reserved once they start.
   void ExpectRows(int rows) { m_rowsLeft = rows; }
+  void Reserve(size_t bytes) { platform::ReserveLarge(m_text, bytes); }
 
   CString Close() {
     if (!m_truncated) m_text += m_rows > 0 ? "\n]" : "]";
@@ -277,6 +278,8 @@ int ConvertSheet(CExcelReader& reader, const CString& path, CString& json, StepT
     LogUnconvertible(log, reader, 1, names, names, 0);
     log.Log("GetFieldName Time: %d", timer.Elapsed());
     OrderText rows(names, true);
+    // The JSON of an Excel sheet is smaller than its XML: room for it once.
+    rows.Reserve(reader.GetFileSize());
     long long members = 0;
     CStringArray values;
     for (int m = 1; reader.NextRow() == 1; ++m) {

@@ -108,6 +108,7 @@ int CExcelReader::OpenExcel(const CString& path) {
   if (!S_ISREG(status.st_mode)) {
     return Refuse(ReadFailure::kCannotOpen, S_ISDIR(status.st_mode) ? "a folder, not a file" : "not a regular file");
   }
+  m_fileSize = static_cast<std::size_t>(status.st_size);
   char start[64];
   ssize_t got;
   do {

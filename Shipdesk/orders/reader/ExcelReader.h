@@ -80,6 +80,8 @@ class CExcelReader {
   void GetCurRowValue(CStringArray& values);
   // The sheet row (1-based) of the current data row; 0 before the first.
   std::size_t GetCurSheetRow() const { return m_curSheetRow; }
+  // The size of the file opened, in bytes.
+  std::size_t GetFileSize() const { return m_fileSize; }
 
   // Positions (in the list last filled) of values whose text code page 936
   // cannot hold: provider mode wrote "?" for what was lost, XML mode values
@@ -99,6 +101,7 @@ class CExcelReader {
   bool m_bSheetLoaded = false;     // LoadData found "Sheet1"
   sheet::ReadBudget m_budget;
   int m_fd = -1;  // the file, open while it is read
+  std::size_t m_fileSize = 0;
   // XML mode.
   std::unique_ptr<sheet::FileByteSource> m_xmlSource;
   std::unique_ptr<sheet::XmlSheetReader> m_xml;
