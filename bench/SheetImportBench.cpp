@@ -1,11 +1,13 @@
 // An order sheet of 10,000 rows x 20 columns, file to the encoded order text
 // the import hands over (ExcelToOrderJson, EncodeOrderText), in both sheet
-// kinds. bench/sheet_peer.py reads the same files with xlrd (.xls) and
-// ElementTree (XML); LibreOffice converts the .xls to CSV.
+// kinds, and an XML sheet of 1,000 rows x 4,096 columns. bench/sheet_peer.py
+// reads the same files with xlrd (.xls) and ElementTree (XML); LibreOffice
+// converts the .xls to CSV.
 //
-//   sheet_import_bench make FOLDER   writes FOLDER/orders.xls and FOLDER/orders.xml,
-//                                    FOLDER/orders-dates.xls (two of the 20 columns dates)
-//                                    and FOLDER/cells-1m.xls (50,000 x 20 cells)
+//   sheet_import_bench make FOLDER   writes FOLDER/orders.xls, orders.xml, orders-wide.xml,
+//                                    orders-dates.xls (two of the 20 columns dates)
+//                                    and cells-1m.xls (50,000 x 20 cells)
+//   sheet_import_bench make-gib FILE writes an XML sheet of over 1 GiB, as Excel writes it
 //   sheet_import_bench FILE [OUT]    imports FILE (and writes the encoded text to OUT)
 //   sheet_import_bench read FILE     reads every cell of the .xls FILE, as xlrd does
 #include <cstdio>
@@ -21,6 +23,8 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kColumns = 20;
 constexpr int kMillionCellRows = 50000;
+constexpr int kWideRows = 1000;
+constexpr int kWideColumns = 4096;
 
 std::string Value(int row, int column) { return "值" + std::to_string(row) + "-" + std::to_string(column); }
 
@@ -51,6 +55,43 @@ void Make(const std::string& folder) {
   xml += "</Table></Worksheet></Workbook>\n";
   std::ofstream(folder + "/orders.xls", std::ios::binary) << book.Bytes();
   std::ofstream(folder + "/orders.xml", std::ios::binary) << xml;
+
+  std::ofstream wide(folder + "/orders-wide.xml", std::ios::binary);
+  wide << "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+          "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n<Worksheet ss:Name=\"Sheet1\"><Table>\n";
+  auto wideRow = [&](auto cellText) {
+    std::string row = "<Row>";
+    for (int c = 0; c < kWideColumns; ++c) row += "<Cell><Data ss:Type=\"String\">" + cellText(c) + "</Data></Cell>";
+    wide << row << "</Row>\n";
+  };
+  wideRow([](int c) { return "列" + std::to_string(c); });
+  wide << "<Row><Cell><Data ss:Type=\"String\">说明</Data></Cell></Row>\n";
+  for (int r = 0; r < kWideRows; ++r) wideRow([r](int c) { return Value(r, c); });
+  wide << "</Table></Worksheet></Workbook>\n";
+}
+
+// Over 1 GiB as Excel writes a sheet (indented, a cell a line, styles):
+// 65,534 orders of 60 columns, within the row and cell bounds.
+void MakeGib(const std::string& path) {
+  constexpr int kGibRows = 65534;
+  constexpr int kGibColumns = 60;
+  std::ofstream out(path, std::ios::binary);
+  out << "<?xml version=\"1.0\"?>\r\n<?mso-application progid=\"Excel.Sheet\"?>\r\n"
+         "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"\r\n"
+         " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\r\n <Worksheet ss:Name=\"Sheet1\">\r\n  <Table>\r\n";
+  auto row = [&](auto cellText) {
+    std::string text = "   <Row ss:AutoFitHeight=\"0\">\r\n";
+    for (int c = 0; c < kGibColumns; ++c) {
+      text += "    <Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">" + cellText(c) + "</Data></Cell>\r\n";
+    }
+    out << text << "   </Row>\r\n";
+  };
+  row([](int c) { return "列" + std::to_string(c); });
+  out << "   <Row><Cell><Data ss:Type=\"String\">说明</Data></Cell></Row>\r\n";
+  for (int r = 0; r < kGibRows; ++r) {
+    row([r](int c) { return "收件人地址" + Value(r, c) + std::string(200, c % 2 ? ' ' : '.'); });
+  }
+  out << "  </Table>\r\n </Worksheet>\r\n</Workbook>\r\n";
 }
 
 // Texts, numbers, a date column and a date-and-time column (serials from
@@ -100,8 +141,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && std::string(argv[1]) == "read") return ReadCells(argv[2]) > 0 ? 0 : 1;
+  if (argc == 3 && std::string(argv[1]) == "make-gib") {
+    MakeGib(argv[2]);
+    return 0;
+  }
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: sheet_import_bench make FOLDER | sheet_import_bench FILE [OUT]\n");
+    std::fprintf(stderr, "usage: sheet_import_bench make FOLDER | make-gib FILE | read FILE | FILE [OUT]\n");
     return 2;
   }
   CString json;
@@ -109,5 +154,5 @@ int main(int argc, char** argv) {
   const CString encoded = EncodeOrderText(json);
   std::printf("%d rows, %zu bytes encoded\n", rows, encoded.size());
   if (argc == 3) std::ofstream(argv[2], std::ios::binary) << encoded;
-  return rows == kRows || rows == kMillionCellRows ? 0 : 1;
+  return rows == kRows || rows == kMillionCellRows || rows == kWideRows ? 0 : 1;
 }

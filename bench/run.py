@@ -82,11 +82,12 @@ def work_items(bin_dir, scratch, simulator):
     # Debian's python3, where python3-xlrd (scripts/setup.sh) lives.
     debian_python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
     sheets = {"xls": os.path.join(scratch, "orders.xls"), "xml": os.path.join(scratch, "orders.xml"),
-              "dates": os.path.join(scratch, "orders-dates.xls"), "million": os.path.join(scratch, "cells-1m.xls")}
+              "dates": os.path.join(scratch, "orders-dates.xls"), "million": os.path.join(scratch, "cells-1m.xls"),
+              "xml-wide": os.path.join(scratch, "orders-wide.xml")}
     soffice = shutil.which("soffice")
 
     def make_sheets():
-        if not os.path.exists(sheets["xml"]):
+        if not os.path.exists(sheets["xml-wide"]):
             subprocess.run([sheet_bench, "make", scratch], check=True)
 
     demo = client + ["SHIPDESK_DEMO_SIGNIN=demo:demo1234", "SHIPDESK_DEMO_EVENTS=1", "SHIPDESK_DEMO_QUIT=1",
@@ -121,6 +122,9 @@ def work_items(bin_dir, scratch, simulator):
         ("order sheet .xls 50,000 x 20 (1 M cells), every cell read", make_sheets,
          Peak([sheet_bench, "read", sheets["million"]]), "python3-xlrd reading it",
          Peak([debian_python, sheet_peer, "xlrd", sheets["million"]])),
+        ("order sheet XML 1,000 x 4,096 to encoded text", make_sheets,
+         [sheet_bench, sheets["xml-wide"]], "python3 ElementTree parsing it",
+         [debian_python, sheet_peer, "etree", sheets["xml-wide"]]),
     ] + ([
         ("order sheet .xls 10,000 x 20 to encoded text", make_sheets,
          [sheet_bench, sheets["xls"]], "LibreOffice to CSV",

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPainter>
 #include <QWebEnginePage>
 
 #include "AppTestSupport.h"
@@ -173,6 +175,75 @@ TEST_F(ImportTest, TheCommandWhileAnImportRunsShowsTheBusyMessage) {
   EXPECT_EQ(Frame()->GetPaneText(2), QStringLiteral("  "));  // a cancelled import says nothing
 }
 
+// An import that ends without orders tells the user why, in a box with the
+// program's caption, and the status bar no longer shows the earlier success.
+TEST_F(ImportTest, AnImportWithoutOrdersSaysWhyAndLeavesNoSuccessShowing) {
+  ASSERT_TRUE(StartAtHome());
+  AnswerDialogWith(Sheet("orders.xml", sheettest::XmlWorkbook(sheettest::XmlRows({{"运单号"}, {}, {"YT1"}}))));
+  Frame()->OnCommand(ID_ORDER_IMPORT);
+  ASSERT_TRUE(WaitForImportPage());
+  ASSERT_EQ(platform::gui::QStringToAnsi(Frame()->GetPaneText(2)), Ansi("运单导入完毕！"));
+
+  const struct {
+    std::string path;
+    const char* message;
+  } failures[] = {
+      {Sheet("manual.pdf", "%PDF-1.4\n"), "所选文件不是可以读取的运单表格！"},
+      {Sheet("orders.xlsx", std::string("PK\x03\x04", 4) + std::string(60, '\0')),
+       "不能读取 .xlsx 格式的表格，请另存为 Excel 97-2003 工作簿（*.xls）后再导入！"},
+      {Sheet("other.xls", sheettest::XlsWithTexts({{3, {"a"}}, {5, {"1"}}}, "订单").Bytes()),
+       "运单表格中没有名为“Sheet1”的工作表！"},
+      {m_work.path().string(), "无法打开所选文件！"},
+  };
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.message);
+    boxes.clear();
+    AnswerDialogWith(failure.path);
+    Frame()->OnCommand(ID_ORDER_IMPORT);
+    ASSERT_TRUE(PumpUntil([this] { return theApp.m_bImporting == 0 && !boxes.empty(); }));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Ansi(failure.message));
+    EXPECT_EQ(boxes[0].caption, platform::gui::ApplicationTitle());
+    EXPECT_EQ(boxes[0].type & 0xF0, platform::gui::MB_ICONEXCLAMATION);
+    EXPECT_EQ(Frame()->GetPaneText(2), QString::fromUtf8("运单导入失败！"));
+    EXPECT_FALSE(Frame()->IsTimerRunning(TIMER_IMPORT_PROGRESS));
+  }
+  EXPECT_EQ(RequestsTo(kImportPath).size(), 1u);  // only the first import went up
+  EXPECT_TRUE(PumpUntil([] { return !theApp.m_dlgWait.GetSafeHwnd(); }));  // the wait window went
+}
+
+// The real box over the main window, for a person to look at.
+TEST_F(ImportTest, ScreenshotOfTheMessageForAnXlsxSheet) {
+  ASSERT_TRUE(StartAtHome());
+  PumpFor(1000);  // the home page painted, for the picture
+  platform::gui::SetMessageBoxHandler({});
+  AnswerDialogWith(Sheet("orders.xlsx", std::string("PK\x03\x04", 4) + std::string(60, '\0')));
+  // The box runs its own modal loop: it is looked at and closed from within.
+  QImage composed;
+  QString text, title;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    poll.stop();
+    text = box->text();
+    title = box->windowTitle();
+    composed = Frame()->grab().toImage();
+    const QImage boxShot = box->grab().toImage();
+    QPainter painter(&composed);
+    painter.drawImage((composed.width() - boxShot.width()) / 2, (composed.height() - boxShot.height()) / 2, boxShot);
+    painter.end();
+    box->accept();
+  });
+  poll.start(20);
+  Frame()->OnCommand(ID_ORDER_IMPORT);
+  ASSERT_TRUE(PumpUntil([&] { return !composed.isNull() && theApp.m_bImporting == 0; }));
+  EXPECT_EQ(text, QString::fromUtf8("不能读取 .xlsx 格式的表格，请另存为 Excel 97-2003 工作簿（*.xls）后再导入！"));
+  EXPECT_EQ(title.toStdString(), platform::AnsiToUtf8Text(platform::gui::ApplicationTitle()));
+  EXPECT_TRUE(testing_support::SaveScreenshot(composed, QStringLiteral("import-failed-message")));
+  EXPECT_EQ(Frame()->GetPaneText(2), QString::fromUtf8("运单导入失败！"));
+}
+
 TEST_F(ImportTest, ClosingTheWindowDuringAnImportEndsItCleanly) {
   ASSERT_TRUE(StartAtHome());
   const std::string path = ProviderSheet();
@@ -185,6 +256,28 @@ TEST_F(ImportTest, ClosingTheWindowDuringAnImportEndsItCleanly) {
   EXPECT_EQ(Exit(), 0);
   EXPECT_TRUE(RequestsTo(kImportPath).empty());
   EXPECT_TRUE(theApp.m_strImportResult.empty());
+}
+
+// 退出 while a large sheet is read: exit asks the import to stop, the
+// worker ends, the wait window goes, and nothing is uploaded or shown.
+TEST_F(ImportTest, ExitWhileALargeSheetIsReadEndsTheImportAndItsWaitWindow) {
+  ASSERT_TRUE(StartAtHome());
+  std::string xml = sheettest::XmlWorkbook(sheettest::XmlRows({{"运单号", "收件人"}, {}}));
+  std::string rows;
+  for (int r = 0; r < 200000; ++r) rows += "<Row><Cell><Data>YT" + std::to_string(r) + "</Data></Cell></Row>\n";
+  xml.insert(xml.find("  </Table>"), rows);
+  const std::string path = Sheet("large.xls", xml);
+  platform::gui::SetOpenFileHandler([&](const platform::gui::OpenFileRequest&) {
+    Frame()->OnCommand(ID_APP_QUIT);  // the window goes as the read begins
+    return std::optional<std::string>(path);
+  });
+  Frame()->OnCommand(ID_ORDER_IMPORT);
+  ASSERT_TRUE(PumpUntil([] { return theApp.GetMainFrame() == nullptr || theApp.GetMainFrame()->IsDestroyed(); }));
+  EXPECT_EQ(Exit(), 0);  // joins the worker
+  EXPECT_FALSE(theApp.m_dlgWait.GetSafeHwnd());
+  EXPECT_TRUE(RequestsTo(kImportPath).empty());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(theApp.m_bImporting, 0);
 }
 
 TEST_F(ImportTest, TheProgressTextGrowsByOneDotAndStartsAgain) {

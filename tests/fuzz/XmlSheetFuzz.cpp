@@ -1,19 +1,12 @@
-// Excel 2003 XML order sheets: the guard, TinyXML and the row walk with its
-// ss:Index gaps, through to the order JSON; and the rows read one by one
-// agree with the rows of the whole document's DOM.
+// Excel 2003 XML order sheets the whole way the import reads them: the file
+// checks, the stream reader with its row and cell placement, and the order
+// JSON. (xml_sheet_rows_fuzz runs the reader alone, in memory, many times
+// faster.)
 #include <cstdlib>
-#include <string>
 
 #include "SheetFuzzInput.h"
-#include "XmlSheetReference.h"
-#include "platform/XmlGuard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ImportSheetBytes(data, size);
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  if (platform::XmlWithinLimits(text)) {  // TinyXML nests on the stack
-    bool alone = false;
-    if (!(sheettest::ReadRowByRow(text, alone) == sheettest::ReadWholeDocument(text))) std::abort();
-  }
   return 0;
 }

@@ -23,7 +23,7 @@ TEST_F(ImportWorker, TheRealDialogLeavesTheProgramUsable) {
   EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Data Files (*.xls)")});
   dialog->selectFile(QString::fromStdString(path));
   static_cast<QDialog*>(dialog)->accept();  // as the dialog's open button does
-  ASSERT_TRUE(PumpUntil([this] { return host.ended.load(); }));
+  ASSERT_TRUE(PumpUntil([this] { return host.ended.load(); })) << ::testing::PrintToString(host.Calls());
   const auto calls = host.Calls();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "done"), calls.end());
 }

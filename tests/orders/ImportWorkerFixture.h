@@ -49,6 +49,9 @@ class RecordingHost : public CImportHost {
     m_resultAtDone = m_result;
   }
   void LogText(const CString& text) override { Add("log:" + platform::AnsiToUtf8Text(text)); }
+  void ShowImportFailed(const CString& message) override { Add("failed:" + platform::AnsiToUtf8Text(message)); }
+  // True from the `stopAt`-th question on (0: never).
+  bool StopRequested() override { return stopAt > 0 && ++stopQuestions >= stopAt; }
 
   std::vector<std::string> Calls() {
     std::lock_guard guard(m_lock);
@@ -59,6 +62,8 @@ class RecordingHost : public CImportHost {
     return m_resultAtDone;
   }
   std::atomic<int> importing{1};
+  std::atomic<int> stopAt{0};
+  std::atomic<int> stopQuestions{0};
   std::atomic<bool> ended{false};
 
  private:

@@ -1,5 +1,9 @@
 // The import worker with the file dialog answered by the test's handler:
 // every way out, in order, and the hand-over. ThreadSanitizer runs it too.
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "ImportWorkerFixture.h"
 
 namespace importtest {
@@ -12,15 +16,49 @@ TEST_F(ImportWorker, ACancelledDialogEndsAtOnce) {
   EXPECT_EQ(host.importing, 0);
 }
 
-TEST_F(ImportWorker, ASheetThatDoesNotOpenEndsSilently) {
+// The user is told why, after the wait window has gone.
+TEST_F(ImportWorker, ASheetThatDoesNotOpenIsExplained) {
   RunWith(sheettest::WriteSheet(m_folder, "junk.xls", "no sheet"));
   const auto calls = host.Calls();
-  ASSERT_EQ(calls.size(), 7u);
+  ASSERT_EQ(calls.size(), 9u);
   EXPECT_EQ(calls[1], "timer:on");
   EXPECT_EQ(calls[2], "wait:数据解析中");
   EXPECT_EQ(calls[3].rfind("log:导入订单：", 0), 0u) << calls[3];
   EXPECT_EQ((std::vector<std::string>(calls.begin() + 4, calls.end())),
-            (std::vector<std::string>{"clear", "timer:off", "close"}));
+            (std::vector<std::string>{"clear", "timer:off", "close",
+                                      "log:order import ended without orders: not a sheet that can be read",
+                                      "failed:所选文件不是可以读取的运单表格！"}));
+  EXPECT_EQ(host.importing, 0);
+}
+
+// A named pipe chosen in the dialog: refused at once, not waited on.
+TEST_F(ImportWorker, ANamedPipeIsRefusedAtOnce) {
+  const std::string fifo = (m_folder.path() / "orders.xls").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  RunWith(fifo);
+  const auto calls = host.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "failed:无法打开所选文件！");
+  EXPECT_EQ(host.importing, 0);
+}
+
+// The program asks the import to stop (exit, account switch) while the
+// sheet is read: it ends there, hands nothing over and tells nobody, and the
+// wait window goes.
+TEST_F(ImportWorker, AStopRequestedDuringTheReadEndsTheImport) {
+  std::string sheet = "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+                      "<Worksheet><Table>\n";
+  for (int r = 0; r < 40000; ++r) {
+    sheet += "<Row><Cell><Data>YT" + std::to_string(r) + "</Data></Cell><Cell><Data>张三</Data></Cell></Row>\n";
+  }
+  sheet += "</Table></Worksheet></Workbook>\n";
+  host.stopAt = 3;  // the read has begun when it is asked the third time
+  RunWith(sheettest::WriteSheet(m_folder, "big.xls", sheet));
+  const auto calls = host.Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "done"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "close"), 1);
+  EXPECT_EQ(calls.back(), "failed:");  // no box: the program is going
+  EXPECT_GE(host.stopQuestions, 3);
   EXPECT_EQ(host.importing, 0);
 }
 

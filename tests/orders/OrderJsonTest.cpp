@@ -11,6 +11,7 @@
 #include "Base64.h"
 #include "ExcelReader.h"
 #include "JsonWriter.h"
+#include "OrderImport.h"
 #include "OrderJson.h"
 #include "SheetFixtures.h"
 #include "UrlEncode.h"
@@ -177,6 +178,112 @@ TEST_F(OrderJson, SheetsWithoutOrdersGiveNothing) {
     CString text;
     EXPECT_EQ(ExcelToOrderJson(path, text), 0) << path;
   }
+}
+
+// Every import that gives no orders says why: in its outcome, in the user's
+// words, and as an error line of the "excelOP" log.
+TEST_F(OrderJson, SheetsWithoutOrdersSayWhy) {
+  using sheet::ReadFailure;
+  const struct {
+    const char* what;
+    std::string path;
+    ReadFailure failure;
+    const char* message;
+  } cases[] = {
+      {"no file", "/nonexistent/orders.xls", ReadFailure::kCannotOpen, "无法打开所选文件！"},
+      {"a folder", m_folder.path().string(), ReadFailure::kCannotOpen, "无法打开所选文件！"},
+      {"a PDF", Write("a.xls", "%PDF-1.4\n"), ReadFailure::kNotASheet, "所选文件不是可以读取的运单表格！"},
+      {"an empty file", Write("empty.xls", ""), ReadFailure::kNotASheet, "所选文件不是可以读取的运单表格！"},
+      {"an .xlsx", Write("b.xls", std::string("PK\x03\x04", 4) + std::string(60, '\0')), ReadFailure::kXlsx,
+       "不能读取 .xlsx 格式的表格，请另存为 Excel 97-2003 工作簿（*.xls）后再导入！"},
+      {"an .xls without Sheet1", Write("c.xls", sheettest::XlsWithTexts({{3, {"a"}}, {5, {"1"}}}, "订单").Bytes()),
+       ReadFailure::kNoOrderSheet, "运单表格中没有名为“Sheet1”的工作表！"},
+      {"an .xls with only 4 records", Write("d.xls", sheettest::XlsWithTexts({{3, {"a"}}, {4, {"1"}}}).Bytes()),
+       ReadFailure::kNoOrders, "运单表格中没有运单数据！"},
+      {"an XML sheet of two rows", Write("e.xls", XmlWorkbook(XmlRows({{"a"}, {"b"}}))), ReadFailure::kNoOrders,
+       "运单表格中没有运单数据！"},
+      {"an XML document that is no workbook", Write("f.xls", "<Other/>"), ReadFailure::kNotASheet,
+       "所选文件不是可以读取的运单表格！"},
+      {"an XML sheet broken after its rows",
+       Write("g.xls", XmlWorkbook(XmlRows({{"a"}, {}, {"1"}})) + "<tail>"), ReadFailure::kNotASheet,
+       "所选文件不是可以读取的运单表格！"},
+      {"an XML sheet in an encoding not read",
+       Write("h.xls", "<?xml version=\"1.0\" encoding=\"EBCDIC\"?><Workbook/>"), ReadFailure::kBadEncoding,
+       "运单表格的字符编码无法识别，无法读取！"},
+      {"an XML sheet with a cell beyond the sheet",
+       Write("i.xls", XmlWorkbook({{{"a", 16385}}})), ReadFailure::kTooLarge, "运单表格太大，无法导入！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CString json;
+    OrderSheetOutcome outcome;
+    EXPECT_EQ(ExcelToOrderJson(c.path, json, kImportLogFolder, OrderSheetBounds(), outcome), 0);
+    EXPECT_EQ(outcome.failure, c.failure) << outcome.detail;
+    EXPECT_EQ(ImportFailureMessage(outcome.failure), Ansi(c.message));
+    EXPECT_NE(TimingLog(m_folder).find("nothing imported: " + std::string(sheet::ReadFailureName(c.failure))),
+              std::string::npos);
+  }
+  // The remaining reasons have their words too; a stop has none.
+  EXPECT_EQ(ImportFailureMessage(ReadFailure::kPasswordProtected), Ansi("运单表格受密码保护，无法读取！"));
+  EXPECT_EQ(ImportFailureMessage(ReadFailure::kTimeLimit), Ansi("运单表格读取超时，无法导入！"));
+  EXPECT_EQ(ImportFailureMessage(ReadFailure::kStopped), "");
+}
+
+TEST_F(OrderJson, AnXmlSheetOverItsTimeLimitImportsNothing) {
+  const std::string path = Write("orders.xls", XmlWorkbook(XmlRows({{"a"}, {}, {"1"}})));
+  CString json;
+  OrderSheetOutcome outcome;
+  OrderSheetBounds bounds;
+  bounds.limit = -std::chrono::seconds(1);
+  EXPECT_EQ(ExcelToOrderJson(path, json, kImportLogFolder, bounds, outcome), 0);
+  EXPECT_EQ(outcome.failure, sheet::ReadFailure::kTimeLimit);
+  EXPECT_TRUE(json.empty());
+}
+
+// Excel leaves empty rows out: the orders stay in their sheet rows, an empty
+// row is an order of empty values as in an .xls sheet, and white space
+// stays as written.
+TEST_F(OrderJson, AnXmlSheetKeepsItsRowsInPlace) {
+  const std::string path = std::string(SHIPDESK_XML_SHEETS_DIR) + "/excel-style.xml";
+  CString text;
+  ASSERT_EQ(ExcelToOrderJson(path, text), 4);
+  EXPECT_EQ(text,
+            "[\n"
+            "\t{\n\t\t\"运单号\" : \"YT0001\",\n\t\t\"收件人\" : \"  李四  \",\n\t\t\"电话\" : \"13800138000\",\n"
+            "\t\t\"备注\" : \"a   b\\tc\",\n\t\t\"重量\" : \"1.5\"\n\t},\n"
+            "\t{\n\t\t\"运单号\" : \"YT0002\",\n\t\t\"收件人\" : \"\",\n\t\t\"电话\" : \"13900139000\",\n"
+            "\t\t\"备注\" : \"第一行\\n第二行\",\n\t\t\"重量\" : \"\"\n\t},\n"
+            "\t{\n\t\t\"运单号\" : \"\",\n\t\t\"收件人\" : \"\",\n\t\t\"电话\" : \"\",\n"
+            "\t\t\"备注\" : \"\",\n\t\t\"重量\" : \"\"\n\t},\n"
+            "\t{\n\t\t\"运单号\" : \"YT0003\",\n\t\t\"收件人\" : \"王五 & \\\"赵六\\\"\",\n\t\t\"电话\" : \"\",\n"
+            "\t\t\"备注\" : \"<加急>\",\n\t\t\"重量\" : \"\"\n\t}\n"
+            "]");
+  // The records follow the sheet rows: sheet row 6 is record 4.
+  EXPECT_NE(TimingLog(m_folder).find("Insert(4) Time: "), std::string::npos);
+}
+
+// A wide sheet: the members are found from the names once, not searched per
+// cell; a name given twice keeps its first place and takes its last value.
+TEST_F(OrderJson, AWideXmlSheetGivesEveryColumnItsMember) {
+  constexpr int kColumns = 4096;
+  std::vector<std::string> names, values;
+  for (int c = 0; c < kColumns; ++c) {
+    names.push_back(c == kColumns - 1 ? "c0" : "c" + std::to_string(c));
+    values.push_back("v" + std::to_string(c));
+  }
+  const std::string path = Write("wide.xls", XmlWorkbook(XmlRows({names, {}, values, values})));
+  CString text;
+  ASSERT_EQ(ExcelToOrderJson(path, text), 2);
+  json::Array array;
+  for (int r = 0; r < 2; ++r) {
+    json::Object node;
+    CreateOrderJsonNode(CStringArray(values.begin(), values.end()), node, CStringArray(names.begin(), names.end()));
+    array.Insert(node);
+  }
+  std::ostringstream expected;
+  json::Writer::Write(array, expected);
+  EXPECT_EQ(text, expected.str());
+  EXPECT_NE(text.find("\"c0\" : \"v4095\""), std::string::npos);
 }
 
 TEST_F(OrderJson, TextCodePage936CannotHoldIsLoggedWithItsRow) {

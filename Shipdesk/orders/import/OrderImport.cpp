@@ -1,5 +1,7 @@
 #include "OrderImport.h"
 
+#include <string>
+
 #include "OrderJson.h"
 #include "platform/CodePage.h"
 
@@ -11,6 +13,14 @@ CString Ansi(const char* utf8) { return platform::Utf8ToAnsiText(utf8); }
 void EndImport(CImportHost& host) {
   host.ClearImporting();
   host.SetProgressTimer(false);
+}
+
+// An import without orders: the wait window goes, then the user is told.
+void EndFailedImport(CImportHost& host, sheet::ReadFailure failure) {
+  EndImport(host);
+  host.CloseWaitDialog();
+  host.LogText("order import ended without orders: " + std::string(sheet::ReadFailureName(failure)));
+  host.ShowImportFailed(ImportFailureMessage(failure));
 }
 
 int RunImport(CImportHost& host) {
@@ -25,9 +35,11 @@ int RunImport(CImportHost& host) {
   host.LogText(Ansi("导入订单：") + platform::Utf8ToAnsiText(path));
 
   CString json;
-  if (ExcelToOrderJson(path, json) == 0) {
-    EndImport(host);
-    host.CloseWaitDialog();
+  OrderSheetBounds bounds;
+  bounds.stopRequested = [&host] { return host.StopRequested(); };
+  OrderSheetOutcome outcome;
+  if (ExcelToOrderJson(path, json, kImportLogFolder, bounds, outcome) == 0) {
+    EndFailedImport(host, outcome.failure);
     return 0;
   }
   const CString encoded = EncodeOrderText(json);
@@ -42,16 +54,33 @@ int RunImport(CImportHost& host) {
 
 }  // namespace
 
+CString ImportFailureMessage(sheet::ReadFailure failure) {
+  using sheet::ReadFailure;
+  switch (failure) {
+    case ReadFailure::kNone:
+    case ReadFailure::kStopped: return CString();
+    case ReadFailure::kCannotOpen: return Ansi("无法打开所选文件！");
+    case ReadFailure::kNotASheet: return Ansi("所选文件不是可以读取的运单表格！");
+    case ReadFailure::kXlsx: return Ansi("不能读取 .xlsx 格式的表格，请另存为 Excel 97-2003 工作簿（*.xls）后再导入！");
+    case ReadFailure::kNoOrderSheet: return Ansi("运单表格中没有名为“Sheet1”的工作表！");
+    case ReadFailure::kPasswordProtected: return Ansi("运单表格受密码保护，无法读取！");
+    case ReadFailure::kTooLarge: return Ansi("运单表格太大，无法导入！");
+    case ReadFailure::kBadEncoding: return Ansi("运单表格的字符编码无法识别，无法读取！");
+    case ReadFailure::kTimeLimit: return Ansi("运单表格读取超时，无法导入！");
+    case ReadFailure::kNoOrders: return Ansi("运单表格中没有运单数据！");
+  }
+  return CString();
+}
+
 int ImportOrderThreadProc(CImportHost& host) {
   try {
     return RunImport(host);
   } catch (...) {
-    // Out of memory on a huge sheet, say: the import ends without a word,
-    // as for a sheet that does not open, and the flag is cleared.
+    // Out of memory on a huge sheet, say: the flag is cleared and the user
+    // told, as for any sheet too large.
     host.LogText("order import failed: out of resources");
     host.SetImportResult(CString());
-    EndImport(host);
-    host.CloseWaitDialog();
+    EndFailedImport(host, sheet::ReadFailure::kTooLarge);
     return 0;
   }
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
-#include <sstream>
 #include <utility>
 
 #include "Base64.h"
@@ -72,35 +72,40 @@ void LogUnconvertible(CLogger& log, const CExcelReader& reader, int sheetRow, co
   }
 }
 
-// Provider mode's order array in UTF-8, as json::Writer::ArrayStream writes
-// the objects CreateOrderJsonNode makes from the 936 values, converted to
-// UTF-8 whole, would give; without an object, a stream or a conversion of the
-// whole text. A row whose texts all come back unchanged from code page 936
+// The order array in UTF-8, as json::Writer::ArrayStream writes the objects
+// CreateOrderJsonNode makes, without an object or a stream: every column's
+// member is found once, from the names, so a row costs the same however
+// wide the sheet. XML mode: names and values are UTF-8 and go in as they
+// are (AddUtf8Row). Provider mode: as the objects made from the 936 values,
+// converted to UTF-8 whole, would give, without a conversion of the whole
+// text. A row whose texts all come back unchanged from code page 936
 // (platform::Utf8SurvivesAnsi) is written from its UTF-8 cells directly: its
 // 936 form differs only outside ASCII, where the JSON escapes change nothing,
 // and converts back to the same bytes. Any other row is written in 936 and
 // converted, as the whole text was: the conversion of a part equals that of
 // the whole because every part starts and ends beside an ASCII byte below
 // 0x40, which is never the second byte of a 936 character.
-class ProviderOrderText {
+class OrderText {
  public:
-  // `names`: the name record's values (the row label first), in 936.
-  explicit ProviderOrderText(const CStringArray& names) {
+  // `names`: provider mode: the name record's values (the row label first),
+  // in 936; XML mode (`utf8`): the names in UTF-8.
+  explicit OrderText(const CStringArray& names, bool utf8 = false) {
+    std::unordered_map<std::string_view, size_t> members;  // name to member
     for (size_t i = 0; i < names.size(); ++i) {
       const CString& name = names[i];
       if (name.empty() || name == kSkippedColumn) continue;
       // As json::Object: a name given twice keeps its first place and takes its last value.
-      auto same = std::find_if(m_members.begin(), m_members.end(), [&](const Member& m) { return m.name == name; });
-      if (same == m_members.end()) {
-        Member member{name, i, "\t\t", {}};
-        json::AppendString(member.ansiKey, name);
-        member.ansiKey += " : ";
-        if (member.ansiKey.find('\0') != CString::npos) m_anyRowExact = false;
-        member.utf8Key = platform::AnsiToUtf8Text(member.ansiKey);
-        m_members.push_back(std::move(member));
-      } else {
-        same->valueAt = i;
+      const auto [same, added] = members.emplace(name, m_members.size());
+      if (!added) {
+        m_members[same->second].valueAt = i;
+        continue;
       }
+      Member member{i, "\t\t", {}};
+      json::AppendString(member.ansiKey, name);
+      member.ansiKey += " : ";
+      if (member.ansiKey.find('\0') != CString::npos) m_anyRowExact = false;
+      member.utf8Key = utf8 ? member.ansiKey : platform::AnsiToUtf8Text(member.ansiKey);
+      m_members.push_back(std::move(member));
     }
   }
 
@@ -132,18 +137,17 @@ class ProviderOrderText {
     ReserveForRows();
   }
 
+  // An XML row: its UTF-8 values as they are; missing ones are empty.
+  void AddUtf8Row(const CStringArray& values) {
+    WriteObject(m_text, values, &Member::utf8Key);
+    ++m_rows;
+  }
+
   // Any row: the 936 values ReadExcelRowValue gave, written and converted.
   void AddAnsiRow(const CStringArray& values) {
     if (m_truncated) return;
     m_ansi.clear();
-    StartObject(m_ansi);
-    for (size_t i = 0; i < m_members.size(); ++i) {
-      const Member& member = m_members[i];
-      m_ansi += member.ansiKey;
-      json::AppendString(m_ansi, member.valueAt < values.size() ? std::string_view(values[member.valueAt]) : "");
-      EndMember(m_ansi, i);
-    }
-    EndObject(m_ansi);
+    WriteObject(m_ansi, values, &Member::ansiKey);
     // The whole text was converted up to its first NUL.
     const size_t nul = m_ansi.find('\0');
     m_truncated = nul != CString::npos;
@@ -153,6 +157,7 @@ class ProviderOrderText {
 
   // The rows to come, so that the text is reserved once they start.
   void ExpectRows(int rows) { m_rowsLeft = rows; }
+  void Reserve(size_t bytes) { platform::ReserveLarge(m_text, bytes); }
 
   CString Close() {
     if (!m_truncated) m_text += m_rows > 0 ? "\n]" : "]";
@@ -161,11 +166,23 @@ class ProviderOrderText {
 
  private:
   struct Member {
-    CString name;
     size_t valueAt;  // index of the value in the row's values
     CString ansiKey;  // tabs, name and " : " as written in 936
     CString utf8Key;
   };
+
+  // A row's object: every member's key as `key` holds it, its value from
+  // the row (empty when the row has none).
+  void WriteObject(CString& text, const CStringArray& values, CString Member::*key) {
+    StartObject(text);
+    for (size_t i = 0; i < m_members.size(); ++i) {
+      const Member& member = m_members[i];
+      text += member.*key;
+      json::AppendString(text, member.valueAt < values.size() ? std::string_view(values[member.valueAt]) : "");
+      EndMember(text, i);
+    }
+    EndObject(text);
+  }
 
   void StartObject(CString& text) {
     text += m_rows == 0 ? "\n\t" : ",\n\t";
@@ -201,30 +218,42 @@ void CreateOrderJsonNode(const CStringArray& values, json::Object& node, const C
 }
 
 int ExcelToOrderJson(CString path, CString& json, const CString& logFolder) {
-  CExcelReader reader;
-  CStringArray names;
-  StepTimer timer(logFolder);
+  OrderSheetOutcome outcome;
+  return ExcelToOrderJson(std::move(path), json, logFolder, OrderSheetBounds(), outcome);
+}
+
+namespace {
+
+// The conversion's body; 0 with `outcome` set when it gives no orders.
+int ConvertSheet(CExcelReader& reader, const CString& path, CString& json, StepTimer& timer,
+                 OrderSheetOutcome& outcome) {
+  using sheet::ReadFailure;
   CLogger& log = timer.Log();
-  // The objects go out as they are made: a sheet's worth of them is never held.
-  std::ostringstream text;
-  json::Writer::ArrayStream orders(text);
-  CString providerJson;  // provider mode writes its own UTF-8 text
+  const auto fail = [&](ReadFailure failure, std::string detail) {
+    outcome.failure = reader.GetFailure() != ReadFailure::kNone ? reader.GetFailure() : failure;
+    outcome.detail = reader.GetFailure() != ReadFailure::kNone ? reader.GetFailureDetail() : std::move(detail);
+    return 0;
+  };
+  CStringArray names;
   int rowCount = 0;
 
   log.Log("begin Time: %d", 0);
-  if (!reader.OpenExcel(path)) return 0;
+  if (!reader.OpenExcel(path)) return fail(ReadFailure::kNotASheet, "the file does not open");
   log.Log("OpenExcel Time: %d", timer.Elapsed());
 
   if (reader.GetMode() == 0) {
-    if (!reader.LoadData()) return 0;
+    if (!reader.LoadData()) return fail(ReadFailure::kNoOrderSheet, "no sheet \"Sheet1\"");
     log.Log("LoadData Time: %d", timer.Elapsed());
     const int columns = reader.GetFieldCount();
     const int n = reader.GetRowCount() - kFirstOrderRecord;
-    if (n <= 0 || columns <= 0) return 0;
+    if (n <= 0 || columns <= 0) {
+      return fail(ReadFailure::kNoOrders, "\"Sheet1\" has " + std::to_string(reader.GetRowCount()) + " records and " +
+                                              std::to_string(columns) + " columns");
+    }
     reader.ReadExcelRowValue(kNameRecord, names);
     LogUnconvertible(log, reader, kNameRecord + 2, names, names, 0);
     log.Log("ReadExcelFieldName Time: %d", timer.Elapsed());
-    ProviderOrderText rows(names);
+    OrderText rows(names);
     rows.ExpectRows(n);
     for (int k = 0; k < n; ++k) {
       const int m = k + 1;
@@ -243,37 +272,63 @@ int ExcelToOrderJson(CString path, CString& json, const CString& logFolder) {
       log.Log("CreateOrderJsonNode(%d) Time: %d", m, timer.Elapsed());
     }
     rowCount = n;
-    providerJson = rows.Close();
+    json = rows.Close();
   } else {
     reader.GetFieldName(names);
     LogUnconvertible(log, reader, 1, names, names, 0);
     log.Log("GetFieldName Time: %d", timer.Elapsed());
+    OrderText rows(names, true);
+    // The JSON of an Excel sheet is smaller than its XML: room for it once.
+    rows.Reserve(reader.GetFileSize());
     long long members = 0;
+    CStringArray values;
     for (int m = 1; reader.NextRow() == 1; ++m) {
       ++rowCount;
       members += static_cast<long long>(names.size());
       if (members > kMaxOrderValues) {
-        log.LogLevel(kErrorLevel, "sheet too large: more than %lld values, nothing imported", kMaxOrderValues);
-        return 0;
+        return fail(ReadFailure::kTooLarge, "more than " + std::to_string(kMaxOrderValues) + " values");
       }
       log.Log("NextRow(%d) Time: %d", m, timer.Elapsed());
-      CStringArray values;
-      values.reserve(names.size());  // one allocation for the usual row
+      values.clear();
       reader.GetCurRowValue(values);
-      LogUnconvertible(log, reader, m + kFirstOrderXmlRow - 1, values, names, 0);
+      LogUnconvertible(log, reader, static_cast<int>(reader.GetCurSheetRow()), values, names, 0);
       log.Log("GetCurRowValue(%d) Time: %d", m, timer.Elapsed());
-      json::Object node;
-      CreateOrderJsonNode(values, node, names);
       log.Log("CreateOrderJsonNode(%d) Time: %d", m, timer.Elapsed());
-      orders.Add(node);
+      rows.AddUtf8Row(values);
       log.Log("Insert(%d) Time: %d", m, timer.Elapsed());
     }
+    // A fault after the last row read refuses the whole sheet.
+    if (reader.GetFailure() != ReadFailure::kNone) return fail(reader.GetFailure(), reader.GetFailureDetail());
+    json = rows.Close();
+    if (rowCount == 0) {
+      log.Log("Writer Time: %d", timer.Elapsed());
+      return fail(ReadFailure::kNoOrders, "no rows from sheet row 3 on");
+    }
   }
-
-  orders.Close();
-  json = reader.GetMode() == 0 ? std::move(providerJson) : std::move(text).str();
   log.Log("Writer Time: %d", timer.Elapsed());
   return rowCount;
+}
+
+}  // namespace
+
+int ExcelToOrderJson(CString path, CString& json, const CString& logFolder, const OrderSheetBounds& bounds,
+                     OrderSheetOutcome& outcome) {
+  CExcelReader reader;
+  reader.SetBounds(bounds.limit, bounds.stopRequested);
+  StepTimer timer(logFolder);
+  outcome = OrderSheetOutcome();
+  CString text;
+  const int rows = ConvertSheet(reader, path, text, timer, outcome);
+  if (rows == 0) {
+    if (outcome.failure == sheet::ReadFailure::kNone) outcome.failure = sheet::ReadFailure::kNoOrders;
+    timer.Log().LogLevel(kErrorLevel, "nothing imported: %s (%s)",
+                         std::string(sheet::ReadFailureName(outcome.failure)).c_str(), outcome.detail.c_str());
+    // An XML sheet without orders still gives its empty array.
+    json = reader.GetMode() == 1 && outcome.failure == sheet::ReadFailure::kNoOrders ? std::move(text) : CString();
+    return 0;
+  }
+  json = std::move(text);
+  return rows;
 }
 
 CString EncodeOrderText(const CString& utf8Json) {

@@ -1,10 +1,12 @@
 #pragma once
 // CExcelReader: the rows of one order sheet, for the order import. Two kinds
 // of file arrive under the same ".xls" name, told apart by trying XML first:
-//  - XML mode (1): a workbook saved as Excel 2003 XML, read with TinyXML
-//    (row by row, XmlSheetRows.h); the first "Row" of the first worksheet's
-//    table holds the column names, the second is skipped, every later "Row"
-//    is an order. Values are the document's UTF-8 bytes.
+//  - XML mode (1): a workbook saved as Excel 2003 XML, read as a stream
+//    (XmlSheetRows.h) from the first worksheet's first table, whatever the
+//    sheet's name: sheet row 1 holds the column names, row 2 is skipped,
+//    every row from 3 on is an order. Rows are placed by their sheet row
+//    (ss:Index), so a row Excel leaves out is an order with empty values,
+//    as the provider gives an empty row. Values are UTF-8.
 //  - Provider mode (0): an Excel 97-2003 workbook, read by our own reader
 //    (XlsWorkbook.h) under the
 //    rules of the design's spreadsheet provider: only the sheet "Sheet1"; its
@@ -12,26 +14,32 @@
 //    is the number of sheet rows below the headings; every row list starts
 //    with a row label (record index + 3). Values are code page 936 texts in
 //    the forms SheetCellText.h lists.
+// Only regular files are read: the file is opened without following a link
+// and without blocking, and a pipe, device or folder is refused at once.
+// Every read obeys a time limit and a stop request (SetBounds). When a file
+// yields no sheet, GetFailure says why.
 // The reader logs nothing and shows nothing; it is used by one thread.
 
-#include <tinyxml.h>
-
+#include <chrono>
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "SheetReadBudget.h"
 #include "XlsWorkbook.h"
 #include "XmlSheetRows.h"
 #include "platform/WinTypes.h"
 
 class CExcelReader {
  public:
-  // Outside bytes are bounded: an XML sheet larger than this is not read as
-  // XML; a .xls workbook with more cells than this in its sheet "Sheet1" is
-  // not opened (the provider's own limit is 65,536 rows of 256 columns per sheet).
-  static constexpr std::size_t kMaxXmlBytes = 64u << 20;
+  // Outside bytes are bounded: a .xls workbook with more cells than this in
+  // all its sheets is not opened (the provider's own limit is 65,536 rows of
+  // 256 columns per sheet); an XML sheet is read as a stream within the row
+  // and column bounds of XmlSheetRows.h, whatever its size.
   static constexpr long long kMaxWorkbookCells = sheet::kMaxWorkbookCells;
-  // An XML cell's column index (ss:Index) beyond this is not honoured.
   static constexpr int kMaxXmlColumns = sheet::kMaxXmlColumns;
 
   CExcelReader();
@@ -39,11 +47,22 @@ class CExcelReader {
   CExcelReader(const CExcelReader&) = delete;
   CExcelReader& operator=(const CExcelReader&) = delete;
 
+  // The whole read's time limit, counted from this call, and what is asked
+  // between its steps to stop it early. Before OpenExcel; by default 60 s
+  // and no stop.
+  void SetBounds(std::chrono::steady_clock::duration limit, std::function<bool()> stopRequested);
+
   // `path` is the file's native path (the bytes the file system knows it
   // by). 1 when it opened in either mode, 0 otherwise.
   int OpenExcel(const CString& path);
   // 1: XML mode, 0: provider mode, -1: not open.
   int GetMode() const { return m_nMode; }
+
+  // Why the file yields no sheet (kNone while it may), and the details for
+  // the log. XML mode finds some faults only as it reads on: ask again
+  // after the last row.
+  sheet::ReadFailure GetFailure() const { return m_failure; }
+  const std::string& GetFailureDetail() const { return m_failureDetail; }
 
   // Provider mode.
   int LoadData();  // 1 when the workbook has a sheet "Sheet1", else 0
@@ -59,6 +78,10 @@ class CExcelReader {
   void GetFieldName(CStringArray& names);
   int NextRow();
   void GetCurRowValue(CStringArray& values);
+  // The sheet row (1-based) of the current data row; 0 before the first.
+  std::size_t GetCurSheetRow() const { return m_curSheetRow; }
+  // The size of the file opened, in bytes.
+  std::size_t GetFileSize() const { return m_fileSize; }
 
   // Positions (in the list last filled) of values whose text code page 936
   // cannot hold: provider mode wrote "?" for what was lost, XML mode values
@@ -66,18 +89,32 @@ class CExcelReader {
   const std::vector<int>& GetUnconvertibleValues() const { return m_unconvertible; }
 
  private:
-  bool LoadXml(const CString& path);
-  sheet::XmlRowPosition FirstRow() const;
-  void AppendRowValues(const sheet::XmlRowPosition& row, CStringArray& values);
+  bool Refuse(sheet::ReadFailure failure, std::string detail);
+  bool OpenXml();
+  // XML mode: the next Row of the table into m_ahead, unless one waits there.
+  bool ReadAhead();
+  void NoteXmlFailure();
   // XML mode: notes the values from `first` on that code page 936 cannot hold.
   void NoteUnconvertible(const CStringArray& values, size_t first);
 
   sheet::WorkbookGrid m_workbook;  // provider mode: what the reader read (the provider's connection)
   bool m_bSheetLoaded = false;     // LoadData found "Sheet1"
-  TiXmlDocument m_xmlDoc;             // XML mode: the skeleton (XmlSheetRows.h) or the whole document
-  sheet::XmlSheetRows m_xmlRows;      // the rows TinyXML parsed one by one, when it could
-  sheet::XmlRowPosition m_curRow;     // no element before the first NextRow and past the last row
-  bool m_bRowsStarted = false;        // NextRow has run
+  sheet::ReadBudget m_budget;
+  int m_fd = -1;  // the file, open while it is read
+  std::size_t m_fileSize = 0;
+  // XML mode.
+  std::unique_ptr<sheet::FileByteSource> m_xmlSource;
+  std::unique_ptr<sheet::XmlSheetReader> m_xml;
+  CStringArray m_names;          // sheet row 1
+  sheet::XmlSheetRow m_ahead;    // the next Row read, not yet reached
+  bool m_bAhead = false;
+  bool m_bRowsEnded = false;     // no Row after m_ahead
+  sheet::XmlSheetRow m_curRow;   // the current data row, when the sheet has it
+  bool m_bCurRowRead = false;    // false: an empty row, or none
+  std::size_t m_curSheetRow = 0;
+  bool m_bPastLastRow = false;
   int m_nMode = -1;
+  sheet::ReadFailure m_failure = sheet::ReadFailure::kNone;
+  std::string m_failureDetail;
   std::vector<int> m_unconvertible;
 };

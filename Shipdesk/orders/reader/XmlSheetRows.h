@@ -1,90 +1,115 @@
 #pragma once
-// The rows of an Excel 2003 XML sheet without a DOM of the whole document.
-// TinyXML builds a node for every element, attribute and text: a sheet of
-// 10,000 orders became a million heap blocks. Here TinyXML parses each Row of
-// the first worksheet's first table on its own (in an element that lives for
-// that row only) and the values are kept; the rest of the document, each run
-// of those Rows (blanks between them only) replaced by one placeholder
-// element, is parsed by TinyXML as a document (the skeleton).
+// Excel 2003 XML order sheets, read as a stream: one row of the first
+// worksheet's first table at a time, so a sheet of any size costs the memory
+// of one row and time linear in its bytes.
 //
-// TinyXML parses an element the same wherever it stands: the text from its
-// "<" alone decides where it ends and what it holds, and blanks between two
-// elements make no node. So when the skeleton parses and every placeholder
-// comes back as an element of its own in the table, the whole document
-// parses as well and these are its rows. When not (a document this walk
-// reads differently from TinyXML, or one TinyXML turns down), Load says so
-// and the caller parses the whole document as before.
+// The document is read as an XML parser with namespaces reads it:
+//  - the encoding is the one a byte order mark or the declaration names:
+//    UTF-8 (also when none is named), UTF-16, GB2312, GBK, GB18030 or
+//    ISO-8859-1, converted to UTF-8 through iconv; any other, or bytes that
+//    are wrong for it, refuse the document; line ends become "\n";
+//  - Workbook, Worksheet, Table, Row and Cell are matched by their local
+//    name in the spreadsheet namespace (prefixed, as LibreOffice writes
+//    "ss:Row", or not), or in no namespace;
+//  - Row and Cell place themselves with ss:Index (1-based; a Row's ss:Span
+//    and a Cell's ss:MergeAcross cover the rows and columns after them), so
+//    rows and cells Excel leaves out keep their places;
+//  - a cell's value is the character data of its first child element (the
+//    "Data" element) before that element's first child element: text, CDATA
+//    and references, white space as written, comments left out;
+//  - a document that is not well-formed (unbalanced tags, an undefined
+//    entity, a document type declaration, an unbound prefix, a duplicated
+//    attribute, text outside the root, characters XML does not allow) is
+//    refused, also when the fault lies after the rows: NextRow reads the
+//    document to its end before it reports the last row read.
+// Nesting deeper than 256 elements, a cell's text over 4 MiB, a tag over
+// 16 MiB and rows or columns beyond the sheet bounds refuse it too.
 
-#include <tinyxml.h>
-
+#include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "HugePageArray.h"
-#include "platform/XmlGuard.h"
+#include "SheetReadBudget.h"
 #include "platform/WinTypes.h"
 
 namespace sheet {
 
-// The NULs that follow every text handed to TinyXML here.
-constexpr std::size_t kXmlTextPadding = platform::kXmlParsePadding;
+// Column and row bounds (those of the largest worksheet Excel writes).
+inline constexpr int kMaxXmlColumns = 16384;
+inline constexpr std::size_t kMaxXmlRows = 1048576;
+inline constexpr std::size_t kMaxXmlCellBytes = 4u << 20;
+inline constexpr std::size_t kMaxXmlTagBytes = 16u << 20;
+inline constexpr int kMaxXmlDepth = 256;
 
-// A cell's column index (ss:Index) beyond this is not honoured.
-constexpr int kMaxXmlColumns = 16384;
+// The spreadsheet namespace of Excel 2003 XML.
+inline constexpr char kSpreadsheetNamespace[] = "urn:schemas-microsoft-com:office:spreadsheet";
 
-// Workbook > first Worksheet > first Table, matched by the names TinyXML
-// gives ("ss:Table" is no "Table"); null when the path is missing.
-const TiXmlElement* FirstXmlTable(const TiXmlDocument& document);
-
-// Appends the values of an XML row: per cell the text of its first child
-// element when that element's first child is text, else empty; a cell's
-// ss:Index leaves the columns it skips empty.
-void AppendXmlRowValues(const TiXmlElement& row, CStringArray& values);
-
-// A row of the document: a Row element, and for a placeholder which of the
-// rows it stands for. No element: before the first row or past the last.
-struct XmlRowPosition {
-  const TiXmlElement* element = nullptr;
-  std::size_t row = 0;  // kept row, or kNotKept for a Row element of the document
-  std::size_t last = 0;
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to `size` bytes into `to`: how many, 0 at the end, -1 on an error.
+  virtual long Read(char* to, std::size_t size) = 0;
 };
 
-class XmlSheetRows {
+// An open file, read from where it stands; the caller keeps it open.
+class FileByteSource : public ByteSource {
  public:
-  static constexpr std::size_t kNotKept = std::numeric_limits<std::size_t>::max();
-
-  // Parses `text` (followed by kXmlTextPadding NULs) into `document` this
-  // way. False, with `document` empty, when the caller is to parse the whole
-  // text instead.
-  bool Load(std::string_view text, TiXmlDocument& document);
-
-  // The first Row of the first table and the Rows after it, its siblings, in
-  // the document Load filled (or in a whole document when Load said false).
-  XmlRowPosition First(const TiXmlDocument& document) const;
-  XmlRowPosition Next(const XmlRowPosition& position) const;
-  // Appends the values of the row at `position` (none past the last).
-  void AppendValues(const XmlRowPosition& position, CStringArray& values) const;
+  explicit FileByteSource(int fd) : m_fd(fd) {}
+  long Read(char* to, std::size_t size) override;
 
  private:
-  XmlRowPosition At(const TiXmlElement* element) const;
-  bool Fail(TiXmlDocument& document);
-  bool Keep(const TiXmlElement& row);
-  bool PlaceholdersInTable(const TiXmlDocument& document) const;
+  int m_fd;
+};
 
-  std::string m_marker;  // the placeholders' attribute, a name the text does not hold; empty: no placeholders
-  // The rows read alone, one after the other: all cells' text, where each
-  // cell's text ends and its column, and where each row's cells end. Columns
-  // a cell's ss:Index skips are filled when a row is read, as they always were.
+class MemoryByteSource : public ByteSource {
+ public:
+  explicit MemoryByteSource(std::string_view bytes) : m_bytes(bytes) {}
+  long Read(char* to, std::size_t size) override;
+
+ private:
+  std::string_view m_bytes;
+};
+
+// One Row of the table: its sheet row and its cells' texts (UTF-8).
+struct XmlSheetRow {
   struct Cell {
-    std::uint32_t end;
-    std::uint32_t column;
+    std::uint32_t end;     // where the cell's text ends in `text`
+    std::uint32_t column;  // 0-based
   };
-  HugePageArray<char> m_values;
-  HugePageArray<Cell> m_cells;
-  std::vector<std::size_t> m_rowEnds;
+  std::size_t sheetRow = 0;  // 1-based
+  std::string text;          // the cells' texts one after the other
+  std::vector<Cell> cells;   // in increasing column order
+
+  // One value per column up to the last cell; columns no cell fills get the
+  // empty text.
+  void AppendValues(CStringArray& values) const;
+};
+
+class XmlSheetReader {
+ public:
+  XmlSheetReader(ByteSource& source, ReadBudget& budget);
+  ~XmlSheetReader();
+  XmlSheetReader(const XmlSheetReader&) = delete;
+  XmlSheetReader& operator=(const XmlSheetReader&) = delete;
+
+  // Reads the document up to the rows of the first worksheet's first table,
+  // or to its end when it has none. False when it is refused (Failure()).
+  bool Open();
+  // Whether the root is a Workbook whose first Worksheet has a Table.
+  bool HasTable() const;
+  // The next Row of that table. False after the last one, once the whole
+  // document has been read and found well-formed, or when it is refused.
+  bool NextRow(XmlSheetRow& row);
+
+  ReadFailure Failure() const;
+  // What refused the document, for the log.
+  const std::string& Detail() const;
+
+ private:
+  class Parser;
+  std::unique_ptr<Parser> m_parser;
 };
 
 }  // namespace sheet

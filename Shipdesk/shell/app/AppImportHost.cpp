@@ -8,6 +8,7 @@
 #include "OrderImport.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/GuiThread.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/gui/WorkerThreads.h"
 
 namespace {
@@ -45,6 +46,20 @@ class CAppImportHost : public CImportHost {
   void LogText(const CString& text) override {
     if (g_pAppLogger) g_pAppLogger->Log("%s", text.c_str());
   }
+  void ShowImportFailed(const CString& message) override {
+    platform::gui::RunOnGuiThread([&message] {
+      CMainFrame* frame = theApp.GetMainFrame();
+      if (!frame || frame->IsDestroyed()) return;  // exiting or switching: nobody to tell
+      frame->SetPaneText(kImportPane, QString::fromUtf8(kImportFailedPaneText));
+      if (!message.empty()) platform::gui::AfxMessageBox(message, platform::gui::MB_OK);
+    });
+  }
+  // Exit and an account switch both end in ShutDownWorkers, which marks
+  // shutdown before it waits for the workers.
+  bool StopRequested() override { return platform::gui::ShuttingDown(); }
+
+ private:
+  static constexpr int kImportPane = 2;
 };
 
 }  // namespace

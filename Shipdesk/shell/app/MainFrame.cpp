@@ -166,6 +166,13 @@ QString CMainFrame::GetPaneText(int index) const {
   return index >= 0 && index < 3 && panes[index] ? panes[index]->text() : QString();
 }
 
+void CMainFrame::SetPaneText(int index, const QString& text) {
+  QLabel* panes[] = {m_paneIcon, m_paneWelcome, m_paneProgress};
+  if (index < 0 || index >= 3 || !panes[index]) return;
+  panes[index]->setText(text);
+  panes[index]->repaint();
+}
+
 UINT_PTR CMainFrame::SetTimer(UINT_PTR nIDEvent, UINT nElapse) { return m_timers.SetTimer(nIDEvent, nElapse); }
 
 BOOL CMainFrame::KillTimer(UINT_PTR nIDEvent) { return m_timers.KillTimer(nIDEvent); }

@@ -69,6 +69,8 @@ class CMainFrame : public QMainWindow, public platform::gui::MessageTarget, publ
   CFVGroupView* GetActiveView() const;
   QTabWidget* GetTabs() const { return m_tabs; }
   QString GetPaneText(int index) const;
+  // Sets a pane's text and redraws it at once.
+  void SetPaneText(int index, const QString& text);
   const CSessionKeepAlive& GetKeepAlive() const { return m_keepAlive; }
 
   // The commands of the menus and the accelerator (WM_COMMAND).
