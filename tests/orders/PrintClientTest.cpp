@@ -15,6 +15,7 @@
 #include "PrintTestSupport.h"
 #include "PrivateCups.h"
 #include "AppIds.h"
+#include "FVGroupView.h"
 
 namespace apptest {
 namespace {
@@ -146,6 +147,88 @@ TEST_F(PrintClientTest, AThousandRequestsInARowEachReportedOnce) {
   EXPECT_EQ(Eval(QStringLiteral("window.done.every(function (d) { return /\\|文件下载失败！\\|FALSE$/.test(d); })"))
                 .toBool(),
             true);
+}
+
+TEST_F(PrintClientTest, TwoHundredCallsInARowPrintTwoHundredLabelsInCallOrder) {
+  constexpr int kCalls = 200;
+  ASSERT_TRUE(StartAtHome());
+  RecordPrintComplete();
+  // The application's print queue is emptied twice on the way (above 100
+  // jobs); the label worker's own queue keeps every job.
+  EXPECT_EQ(Eval(QStringLiteral("var ok = 0; for (var i = 0; i < %1; ++i)"
+                                " ok += window.external.printMailLable('K' + (1000 + i), '4*6'); ok")
+                     .arg(kCalls),
+                 60000)
+                .toInt(),
+            kCalls);
+  ASSERT_TRUE(PumpUntil([&] { return Completed() == kCalls; }, 300000)) << Completed();
+  QStringList expected;
+  std::vector<std::string> expectedIds;
+  for (int i = 0; i < kCalls; ++i) {
+    expected << QStringLiteral("K%1|成功！|TRUE").arg(1000 + i);
+    expectedIds.push_back("K" + std::to_string(1000 + i));
+  }
+  EXPECT_EQ(CompletedText(), expected.join('\n'));
+  std::vector<std::string> requested;
+  for (const auto& request : RequestsTo("/label/pdf")) {
+    requested.push_back(simtest::SimulatorProcess::SplitForm(request.body).at(0).second);
+  }
+  EXPECT_EQ(requested, expectedIds);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(cups->WaitForPrinted(m_printedBefore + kCalls, 300000)) << cups->Printed().size() - m_printedBefore;
+}
+
+// The portal's label page (面单打印), as a customer uses it: its buttons print
+// through the client and its rows show what print_complete reported.
+TEST_F(PrintClientTest, LabelPageButtonsPrintAndTheRowsShowTheResults) {
+  ASSERT_TRUE(StartAtHome());
+  CFVGroupView* home = Frame()->GetActiveView();
+  Frame()->OpenUrlInTab(sim->BaseUrl() + "/portal/print", Ansi("面单打印"), "", FALSE);
+  ASSERT_TRUE(PumpUntil([&] {
+    CFVGroupView* view = Frame()->GetActiveView();
+    return view && view != home && view->GetHtmlDocument2() && view->GetReadyState() == READYSTATE_COMPLETE;
+  }, 30000));
+  const QString rows = QStringLiteral("Array.prototype.map.call(document.querySelectorAll('tr[data-order]'),"
+                                      " function (r) { return [r.getAttribute('data-order'), r.getAttribute('data-size'),"
+                                      " r.querySelector('.result').textContent].join(' '); }).join('\n')");
+  EXPECT_EQ(Eval(rows).toString(), QStringLiteral("SF1000000001 4*6 未打印\nSF1000000002 4*8 未打印\n"
+                                                  "SF1000000003 4*6 未打印"));
+
+  // One order's 打印 button, clicked in the page.
+  Eval(QStringLiteral("document.querySelector('tr[data-order=\"SF1000000002\"] button').click()"));
+  const QString second = QStringLiteral("document.querySelector('tr[data-order=\"SF1000000002\"] .result').textContent");
+  ASSERT_TRUE(PumpUntil([&] { return Eval(second).toString() == QStringLiteral("成功！"); }, 60000));
+  ASSERT_EQ(RequestsTo("/label/pdf").size(), 1u);
+  EXPECT_EQ(RequestsTo("/label/pdf")[0].body.substr(0, 36), "order_id=SF1000000002&tname=4*8&jmm=");
+
+  // 全部打印: every order, in the page's order; a label the service cannot
+  // give shows its failure in its row.
+  sim->Script("/label/pdf", "reply", "<html>busy</html>", {{"status", "503"}, {"content_type", "text/html"}});
+  Eval(QStringLiteral("document.getElementById('print-all').click()"));
+  ASSERT_TRUE(PumpUntil([&] { return RequestsTo("/label/pdf").size() == 4 && boxes.size() == 3; }, 60000));
+  EXPECT_EQ(Eval(rows).toString(), QStringLiteral("SF1000000001 4*6 文件下载失败！\nSF1000000002 4*8 文件下载失败！\n"
+                                                  "SF1000000003 4*6 文件下载失败！"));
+  EXPECT_EQ(Eval(QStringLiteral("document.querySelector('.result').className")).toString(),
+            QStringLiteral("result failed"));
+  const auto labels = RequestsTo("/label/pdf");
+  EXPECT_EQ(labels[1].body.substr(0, 32), "order_id=SF1000000001&tname=4*6&");
+  EXPECT_EQ(labels[2].body.substr(0, 32), "order_id=SF1000000002&tname=4*8&");
+  EXPECT_EQ(labels[3].body.substr(0, 32), "order_id=SF1000000003&tname=4*6&");
+
+  // And all three printed once the service answers again.
+  sim->Reset();
+  Eval(QStringLiteral("document.getElementById('print-all').click()"));
+  ASSERT_TRUE(PumpUntil([&] {
+    return Eval(QStringLiteral("Array.prototype.every.call(document.querySelectorAll('.result'),"
+                               " function (c) { return c.className === 'result ok'; })"))
+        .toBool();
+  }, 90000));
+  EXPECT_EQ(Eval(rows).toString(), QStringLiteral("SF1000000001 4*6 成功！\nSF1000000002 4*8 成功！\n"
+                                                  "SF1000000003 4*6 成功！"));
+  EXPECT_TRUE(cups->WaitForPrinted(m_printedBefore + 4));
+  // What the customer sees.
+  QDir().mkpath(QStringLiteral(SHIPDESK_SCREENSHOT_DIR));
+  EXPECT_TRUE(Frame()->grab().save(QStringLiteral(SHIPDESK_SCREENSHOT_DIR "/label-page.png")));
 }
 
 TEST_F(PrintClientTest, AccountSwitchWhileALabelDownloadsTouchesNoDestroyedFrame) {
