@@ -68,7 +68,7 @@ start_private_cups() {
   export CUPS_SERVER=$cups_root/cups.sock
   unset LPDEST PRINTER
   for _ in $(seq 100); do
-    lpstat -r >/dev/null 2>&1 && break
+    lpstat -r 2>/dev/null | grep -q "is running" && break
     sleep 0.1
   done
   lpadmin -p ShipdeskLabels -v "cups-pdf:/$instance" -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd &&

@@ -9,11 +9,16 @@
 #include <QPixmap>
 #include <QWebEnginePage>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "AppTestSupport.h"
 #include "MainFrame.h"
 #include "PrintDirectJob.h"
 #include "PrintTestSupport.h"
 #include "PrivateCups.h"
+#include "platform/CodePage.h"
+#include "platform/ProgramRun.h"
 #include "AppIds.h"
 #include "FVGroupView.h"
 
@@ -151,31 +156,56 @@ TEST_F(PrintClientTest, AThousandRequestsInARowEachReportedOnce) {
 
 TEST_F(PrintClientTest, TwoHundredCallsInARowPrintTwoHundredLabelsInCallOrder) {
   constexpr int kCalls = 200;
+  // The printer holds its jobs: each label the client printed waits in its
+  // queue, counted there, instead of 200 PDFs written at the scheduler's own
+  // pace (minutes). They are cancelled at the end.
+  const std::string printer = testing_support::PrivateCups::kPrinter;
+  ASSERT_EQ(platform::RunProgram("cupsdisable", {printer}, 20000), 0);
+  struct HeldJobs {
+    std::string printer;
+    ~HeldJobs() {
+      platform::RunProgram("cancel", {"-a", printer}, 20000);
+      platform::RunProgram("cupsenable", {printer}, 20000);
+    }
+  } held{printer};
   ASSERT_TRUE(StartAtHome());
   RecordPrintComplete();
-  // The application's print queue is emptied twice on the way (above 100
-  // jobs); the label worker's own queue keeps every job.
+  // The application's print queue is emptied on the way (above 100 jobs);
+  // the label worker's own queue keeps every job.
   EXPECT_EQ(Eval(QStringLiteral("var ok = 0; for (var i = 0; i < %1; ++i)"
                                 " ok += window.external.printMailLable('K' + (1000 + i), '4*6'); ok")
                      .arg(kCalls),
                  60000)
                 .toInt(),
             kCalls);
-  ASSERT_TRUE(PumpUntil([&] { return Completed() == kCalls; }, 300000)) << Completed();
+  // About a second a label, most of it Ghostscript's.
+  ASSERT_TRUE(PumpUntil([&] { return Completed() == kCalls; }, 540000)) << Completed();
   QStringList expected;
   std::vector<std::string> expectedIds;
   for (int i = 0; i < kCalls; ++i) {
     expected << QStringLiteral("K%1|成功！|TRUE").arg(1000 + i);
     expectedIds.push_back("K" + std::to_string(1000 + i));
   }
-  EXPECT_EQ(CompletedText(), expected.join('\n'));
+  const QStringList completed = CompletedText().split('\n');
+  EXPECT_EQ(completed, expected);
+  for (qsizetype i = 0; i < completed.size() && i < expected.size(); ++i) {
+    if (completed[i] != expected[i]) {
+      ADD_FAILURE() << "print_complete " << i << ": " << completed[i].toStdString();
+      break;
+    }
+  }
   std::vector<std::string> requested;
   for (const auto& request : RequestsTo("/label/pdf")) {
     requested.push_back(simtest::SimulatorProcess::SplitForm(request.body).at(0).second);
   }
-  EXPECT_EQ(requested, expectedIds);
-  EXPECT_TRUE(boxes.empty());
-  EXPECT_TRUE(cups->WaitForPrinted(m_printedBefore + kCalls, 300000)) << cups->Printed().size() - m_printedBefore;
+  EXPECT_EQ(requested, expectedIds) << "the simulator is " << (sim->Running() ? "running" : "gone");
+  EXPECT_TRUE(boxes.empty()) << boxes.size() << " message boxes, the first: "
+                             << (boxes.empty() ? "" : platform::AnsiToUtf8Text(boxes.front().text));
+  // Every label reached the printer's queue once.
+  const auto jobs = m_work.path() / "jobs.txt";
+  ASSERT_EQ(std::system(("lpstat -o " + printer + " > '" + jobs.string() + "'").c_str()), 0);
+  const std::string listed = testing_support::ReadFileBytes(jobs);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), kCalls);
 }
 
 // The portal's label page (面单打印), as a customer uses it: its buttons print
@@ -190,7 +220,7 @@ TEST_F(PrintClientTest, LabelPageButtonsPrintAndTheRowsShowTheResults) {
   }, 30000));
   const QString rows = QStringLiteral("Array.prototype.map.call(document.querySelectorAll('tr[data-order]'),"
                                       " function (r) { return [r.getAttribute('data-order'), r.getAttribute('data-size'),"
-                                      " r.querySelector('.result').textContent].join(' '); }).join('\n')");
+                                      " r.querySelector('.result').textContent].join(' '); }).join('\\n')");
   EXPECT_EQ(Eval(rows).toString(), QStringLiteral("SF1000000001 4*6 未打印\nSF1000000002 4*8 未打印\n"
                                                   "SF1000000003 4*6 未打印"));
 
@@ -226,9 +256,21 @@ TEST_F(PrintClientTest, LabelPageButtonsPrintAndTheRowsShowTheResults) {
   EXPECT_EQ(Eval(rows).toString(), QStringLiteral("SF1000000001 4*6 成功！\nSF1000000002 4*8 成功！\n"
                                                   "SF1000000003 4*6 成功！"));
   EXPECT_TRUE(cups->WaitForPrinted(m_printedBefore + 4));
-  // What the customer sees.
+  // What the customer sees, once the engine has painted the last result
+  // (no row left in the busy colour).
+  QImage shot;
+  EXPECT_TRUE(PumpUntil([&] {
+    shot = Frame()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb pixel = shot.pixel(x, y);
+        if (std::abs(qRed(pixel) - 0x8a) < 24 && std::abs(qGreen(pixel) - 0x6d) < 24 && qBlue(pixel) < 40) return false;
+      }
+    }
+    return true;
+  }));
   QDir().mkpath(QStringLiteral(SHIPDESK_SCREENSHOT_DIR));
-  EXPECT_TRUE(Frame()->grab().save(QStringLiteral(SHIPDESK_SCREENSHOT_DIR "/label-page.png")));
+  EXPECT_TRUE(shot.save(QStringLiteral(SHIPDESK_SCREENSHOT_DIR "/label-page.png")));
 }
 
 TEST_F(PrintClientTest, AccountSwitchWhileALabelDownloadsTouchesNoDestroyedFrame) {
