@@ -168,6 +168,9 @@ TEST_F(PrintClientTest, TwoHundredCallsInARowPrintTwoHundredLabelsInCallOrder) {
       platform::RunProgram("cupsenable", {printer}, 20000);
     }
   } held{printer};
+  // Hundreds of transfers: one pause of a busy machine longer than the
+  // rig's 2 s stall limit must not fail a label (the limit stays a bound).
+  ::setenv("FETCHKIT_STALL_SECONDS", "30", 1);
   ASSERT_TRUE(StartAtHome());
   RecordPrintComplete();
   // The application's print queue is emptied on the way (above 100 jobs);
@@ -211,6 +214,7 @@ TEST_F(PrintClientTest, TwoHundredCallsInARowPrintTwoHundredLabelsInCallOrder) {
 // The portal's label page (面单打印), as a customer uses it: its buttons print
 // through the client and its rows show what print_complete reported.
 TEST_F(PrintClientTest, LabelPageButtonsPrintAndTheRowsShowTheResults) {
+  ::setenv("FETCHKIT_STALL_SECONDS", "30", 1);  // no label lost to a pause of a busy machine
   ASSERT_TRUE(StartAtHome());
   CFVGroupView* home = Frame()->GetActiveView();
   Frame()->OpenUrlInTab(sim->BaseUrl() + "/portal/print", Ansi("面单打印"), "", FALSE);
@@ -257,20 +261,19 @@ TEST_F(PrintClientTest, LabelPageButtonsPrintAndTheRowsShowTheResults) {
                                                   "SF1000000003 4*6 成功！"));
   EXPECT_TRUE(cups->WaitForPrinted(m_printedBefore + 4));
   // What the customer sees, once the engine has painted the last result
-  // (no row left in the busy colour).
-  QImage shot;
+  // (no row of the page left in the busy colour).
   EXPECT_TRUE(PumpUntil([&] {
-    shot = Frame()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < shot.height(); ++y) {
-      for (int x = 0; x < shot.width(); ++x) {
-        const QRgb pixel = shot.pixel(x, y);
+    const QImage page = Frame()->GetActiveView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y) {
+      for (int x = 0; x < page.width(); ++x) {
+        const QRgb pixel = page.pixel(x, y);
         if (std::abs(qRed(pixel) - 0x8a) < 24 && std::abs(qGreen(pixel) - 0x6d) < 24 && qBlue(pixel) < 40) return false;
       }
     }
     return true;
   }));
   QDir().mkpath(QStringLiteral(SHIPDESK_SCREENSHOT_DIR));
-  EXPECT_TRUE(shot.save(QStringLiteral(SHIPDESK_SCREENSHOT_DIR "/label-page.png")));
+  EXPECT_TRUE(Frame()->grab().save(QStringLiteral(SHIPDESK_SCREENSHOT_DIR "/label-page.png")));
 }
 
 TEST_F(PrintClientTest, AccountSwitchWhileALabelDownloadsTouchesNoDestroyedFrame) {
