@@ -75,8 +75,11 @@ bool DownloadAndPrint(const ORDER_PRINT_INFO& job, const Stopwatch& total, CStri
   LogStep("开始下载运单：", job.orderIds);
   // Another user's folder, or a link in its place, gets no label of ours.
   const bool privateFolder = platform::EnsurePrivateFolder(folder);
-  if (!privateFolder) LogError("label folder " + folder + " refused: it " + platform::PrivateFolderRefusal(folder));
-  if (privateFolder) FetchLabel(job, options, path);
+  if (privateFolder) {
+    FetchLabel(job, options, path);
+  } else {
+    LogError("label folder " + folder + " refused: it " + platform::PrivateFolderRefusal(folder));
+  }
   LogStep("下载时间所花时间为：", total.Elapsed());
 
   // An HTML error page or half a file is no label.
