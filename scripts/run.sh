@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the client and runs it against the service
-# simulator: on your display when there is one; otherwise under Xvfb, signing
-# in with the simulator's demo account and saving screenshots of what a user
-# would see. Stops the simulator (and Xvfb) when the client ends.
+# simulator: on your display when there is one (labels go to your default
+# printer); otherwise under Xvfb, signing in with the simulator's demo account,
+# printing one label from the portal's label page on a private CUPS scheduler's
+# PDF printer and saving screenshots of what a user would see, the printed
+# label too. Stops the simulator, the scheduler and Xvfb when the client ends.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -19,8 +21,73 @@ mkdir -p "$run_dir"
 # bin/provisioning.ini points the client.
 "$bin/shipdesk-simulator" >"$run_dir/simulator.out" 2>&1 &
 sim_pid=$!
-cleanup() { kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; }
+cups_pid=
+cups_root=
+cups_pdf_conf=
+cleanup() {
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  if [ -n "$cups_pid" ]; then
+    kill "$cups_pid" 2>/dev/null || true
+    wait "$cups_pid" 2>/dev/null || true
+  fi
+  if [ -n "$cups_pdf_conf" ]; then rm -f "$cups_pdf_conf"; fi
+  if [ -n "$cups_root" ]; then rm -rf "$cups_root"; fi
+  return 0
+}
 trap cleanup EXIT
+
+# A CUPS scheduler of our own (configuration, spool and socket in a fresh
+# folder, CUPS_SERVER pointing at it) whose default printer is a cups-pdf
+# printer writing into $cups_root/out: the machine's own printers are never
+# touched. cups-pdf reads its settings only from /etc/cups: a printer with the
+# device cups-pdf:/NAME reads /etc/cups/cups-pdf-NAME.conf, written here and
+# removed at the end. Needs root, as cupsd and cups-pdf do.
+start_private_cups() {
+  if [ "$(id -u)" -ne 0 ] || [ ! -x /usr/sbin/cupsd ] || [ ! -e /usr/lib/cups/backend/cups-pdf ]; then
+    echo "run: printing a label needs root, cupsd and cups-pdf" >&2
+    return 1
+  fi
+  cups_root=$(mktemp -d /tmp/sdrun-XXXXXX)  # short: a socket path has a size limit
+  local sub instance=shipdeskrun$$
+  for sub in conf spool spool/tmp cache state log out; do mkdir -p "$cups_root/$sub"; done
+  chmod -R 755 "$cups_root"  # filters run as the scheduler's user "lp"
+  printf '%s\n' "Listen $cups_root/cups.sock" "LogLevel warn" "ErrorLog $cups_root/log/error_log" \
+    "AccessLog $cups_root/log/access_log" "PageLog $cups_root/log/page_log" "WebInterface No" \
+    "DefaultAuthType None" "<Location />" "  Order allow,deny" "  Allow all" "</Location>" \
+    "<Policy default>" "  <Limit All>" "    Order deny,allow" "  </Limit>" "</Policy>" \
+    >"$cups_root/conf/cupsd.conf"
+  printf '%s\n' "ServerRoot $cups_root/conf" "RequestRoot $cups_root/spool" "TempDir $cups_root/spool/tmp" \
+    "CacheDir $cups_root/cache" "StateDir $cups_root/state" "ServerBin /usr/lib/cups" "DataDir /usr/share/cups" \
+    >"$cups_root/conf/cups-files.conf"
+  cups_pdf_conf=/etc/cups/cups-pdf-$instance.conf
+  printf '%s\n' "Out $cups_root/out" "Label 0" >"$cups_pdf_conf"
+  /usr/sbin/cupsd -f -c "$cups_root/conf/cupsd.conf" -s "$cups_root/conf/cups-files.conf" \
+    </dev/null >/dev/null 2>&1 &
+  cups_pid=$!
+  export CUPS_SERVER=$cups_root/cups.sock
+  unset LPDEST PRINTER
+  for _ in $(seq 100); do
+    lpstat -r 2>/dev/null | grep -q "is running" && break
+    sleep 0.1
+  done
+  lpadmin -p ShipdeskLabels -v "cups-pdf:/$instance" -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd &&
+    lpadmin -d ShipdeskLabels
+}
+
+# The PDF the private printer wrote, once its queue is empty (at most 60 s).
+printed_label() {
+  local pdfs
+  for _ in $(seq 300); do
+    pdfs=("$cups_root"/out/*.pdf)
+    if [ -e "${pdfs[0]}" ] && [ -z "$(lpstat -o 2>/dev/null)" ]; then
+      printf '%s\n' "${pdfs[0]}"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
 for _ in $(seq 50); do
   grep -q '^auth-port' "$run_dir/simulator.out" 2>/dev/null && break
   kill -0 "$sim_pid" 2>/dev/null || break
@@ -36,23 +103,42 @@ export SHIPDESK_PROVISIONING="$bin/provisioning.ini"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "run: starting the client; sign in with demo / demo1234 (文件 > 退出 ends it)"
+  echo "run: starting the client; sign in with demo / demo1234 (文件 > 退出 ends it);"
+  echo "run: the portal's 面单打印 page prints labels on your default printer"
   (cd "$run_dir" && "$bin/Shipdesk")
   exit 0
 fi
 
 shots=$run_dir/screenshots
 rm -rf "$shots"
-echo "run: no display: running the client under Xvfb and signing in as demo"
-# The demo hooks of the program (see Shipdesk/shell/app/DemoRun.h): sign in,
-# save the screens, quit once the home page has loaded.
-(cd "$run_dir" &&
-  SHIPDESK_DEMO_SIGNIN=demo:demo1234 SHIPDESK_DEMO_SHOTS="$shots" SHIPDESK_DEMO_EVENTS=1 SHIPDESK_DEMO_QUIT=1 \
-    timeout 180 xvfb-run -a -s "-screen 0 1280x800x24" "$bin/Shipdesk" 2>"$run_dir/client.err")
-if [ -f "$shots/main.png" ]; then
-  echo "run: screenshots of what a user sees are in $shots:"
-  ls -1 "$shots"
+# The first order of the portal's label page (4*6).
+label_order=SF1000000001
+demo_print=()
+if start_private_cups; then
+  demo_print=("SHIPDESK_DEMO_PRINT=$label_order")
 else
+  echo "run: the private CUPS scheduler did not start: no label this time" >&2
+fi
+echo "run: no display: running the client under Xvfb, signing in as demo and printing label $label_order"
+# The demo hooks of the program (see Shipdesk/shell/app/DemoRun.h): sign in,
+# save the screens, print one label from the label page, then quit. Message
+# boxes are answered and written to boxes.txt, so nothing waits for a click.
+rm -f "$run_dir/boxes.txt"
+(cd "$run_dir" &&
+  env SHIPDESK_DEMO_SIGNIN=demo:demo1234 SHIPDESK_DEMO_SHOTS="$shots" SHIPDESK_DEMO_EVENTS=1 SHIPDESK_DEMO_QUIT=1 \
+    SHIPDESK_DEMO_BOXES="$run_dir/boxes.txt" "${demo_print[@]}" \
+    timeout 180 xvfb-run -a -s "-screen 0 1280x800x24" "$bin/Shipdesk" 2>"$run_dir/client.err")
+if [ ! -f "$shots/main.png" ]; then
   echo "run: the client did not reach its home page; see $run_dir/client.err" >&2
   exit 1
 fi
+if [ ${#demo_print[@]} -gt 0 ]; then
+  # The label as the printer got it, as an image beside the screenshots.
+  if label_pdf=$(printed_label) && pdftoppm -png -r 150 -singlefile "$label_pdf" "$shots/label"; then
+    echo "run: label $label_order printed on the private PDF printer"
+  else
+    echo "run: no label came out of the private PDF printer; see $run_dir/client.err and $run_dir/boxes.txt" >&2
+  fi
+fi
+echo "run: screenshots of what a user sees are in $shots:"
+ls -1 "$shots"

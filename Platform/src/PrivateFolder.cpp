@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "platform/WindowsPath.h"
 
 namespace platform {
@@ -22,6 +26,24 @@ bool EnsurePrivateFolder(const std::string& folder) {
   if (ok && (info.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
   ::close(fd);
   return ok;
+}
+
+std::string PrivateFolderRefusal(const std::string& folder) {
+  const size_t end = folder.find_last_not_of('/');
+  if (end == std::string::npos) return "is no folder name";
+  struct stat info {};
+  if (::lstat(folder.substr(0, end + 1).c_str(), &info) != 0) {
+    return std::string("cannot be made: ") + std::strerror(errno);
+  }
+  if (S_ISLNK(info.st_mode)) return "is a symbolic link";
+  if (!S_ISDIR(info.st_mode)) return "is not a folder";
+  if (info.st_uid != ::geteuid()) return "belongs to user " + std::to_string(info.st_uid);
+  if ((info.st_mode & 077) != 0) {
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return std::string("cannot be made private (mode ") + mode + ")";
+  }
+  return {};
 }
 
 std::string UserTempFolder(const std::string& stem) {

@@ -47,6 +47,15 @@ CString PrinterOf(http_t* http) {
   return name ? CString(name) : CString();
 }
 
+// The label page 6 points lower, as "<</PageOffset [0 6]>> setpagedevice"
+// moves it on a printer, whose raster rows count downwards. The PDF page's y
+// axis points up, so the same move there is [0 -6].
+constexpr char kLabelMovedDown[] = "<</PageOffset [0 -6]>> setpagedevice";
+// A file Ghostscript cannot read at all gives no page, and pdfwrite would
+// still write a blank one: after the file, no page yet is an error (the
+// undefined name), so Ghostscript ends with a non-zero code.
+constexpr char kFailWithoutPage[] = "currentpagedevice /PageCount get 0 eq { NoLabelPage } if";
+
 // A path Ghostscript reads as a file, never as an option.
 std::string AsFileArgument(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
@@ -95,22 +104,20 @@ bool IsEightInchLabel(float height) {
 std::vector<std::string> GhostscriptArguments(const CString& widthPoints, const CString& heightPoints, bool eightInch,
                                               const std::string& pdfPath, const std::string& outputPath) {
   // The PDF comes from a server: -dSAFER keeps its PostScript away from files.
+  // Errors Ghostscript can repair or skip do not stop the label.
   std::vector<std::string> args = {"-dSAFER",
                                    "-dFIXEDMEDIA",
                                    "-dDEVICEWIDTHPOINTS=" + widthPoints,
                                    "-dDEVICEHEIGHTPOINTS=" + heightPoints,
                                    "-dNoCancel",
                                    "-dNOPAUSE",
-                                   // A damaged label is an error, not a blank page.
-                                   "-dPDFSTOPONERROR",
                                    "-dBATCH",
                                    "-q",
                                    "-sDEVICE=pdfwrite",
                                    "-sOutputFile=" + OutputFileArgument(outputPath)};
-  if (!eightInch) {
-    args.insert(args.end(), {"-c", "<</PageOffset [0 6]>> setpagedevice", "-f"});
-  }
+  if (!eightInch) args.insert(args.end(), {"-c", kLabelMovedDown, "-f"});
   args.push_back(AsFileArgument(pdfPath));
+  args.insert(args.end(), {"-c", kFailWithoutPage});
   return args;
 }
 

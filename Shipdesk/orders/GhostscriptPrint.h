@@ -23,7 +23,8 @@ CString LabelPoints(float inches);
 bool IsEightInchLabel(float height);
 // Ghostscript's arguments: the label page at the given size in points, from
 // `pdfPath` into the PDF `outputPath`; other heights than 8 inches move the
-// page image down by 6 points.
+// page image down by 6 points. Ghostscript ends with 0 only when it made a
+// page of the file (repaired errors included).
 std::vector<std::string> GhostscriptArguments(const CString& widthPoints, const CString& heightPoints, bool eightInch,
                                               const std::string& pdfPath, const std::string& outputPath);
 // The program to start: a bare name (the default "gs") is looked up on PATH,

@@ -4,9 +4,10 @@
 
 // Results of DownloadOrderFile.
 enum : int {
-  kOrderFileReceived = 0,     // the whole file was received
+  kOrderFileReceived = 0,     // the whole file was received (also when the local file could
+                              // not be opened: nothing was written, the caller finds no file)
   kOrderFileNotReceived = 1,  // no file for the order, or it did not arrive whole (a later
-                              // request failed, a size or time limit, the local file failed)
+                              // request failed, a size or time limit, writing failed)
   kOrderFileServiceFailed = 2 // the first request failed (no service, HTTP/XML error, SOAP fault)
 };
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 
 #include "AppLogger.h"
 #include "GhostscriptPrint.h"
@@ -23,6 +25,12 @@ using platform::Utf8ToAnsiText;
 // A fixed text (UTF-8 here) followed by data, as one line at level ST.
 void LogStep(const char* utf8Text, const CString& data = {}) {
   if (g_pAppLogger) g_pAppLogger->Log("%s", (Utf8ToAnsiText(utf8Text) + data).c_str());
+}
+
+constexpr int kErrorLevel = 1;
+
+void LogError(const std::string& text) {
+  if (g_pAppLogger) g_pAppLogger->WriteLine(kErrorLevel, text);
 }
 
 class Stopwatch {
@@ -67,7 +75,11 @@ bool DownloadAndPrint(const ORDER_PRINT_INFO& job, const Stopwatch& total, CStri
   LogStep("开始下载运单：", job.orderIds);
   // Another user's folder, or a link in its place, gets no label of ours.
   const bool privateFolder = platform::EnsurePrivateFolder(folder);
-  if (privateFolder) FetchLabel(job, options, path);
+  if (privateFolder) {
+    FetchLabel(job, options, path);
+  } else {
+    LogError("label folder " + folder + " refused: it " + platform::PrivateFolderRefusal(folder));
+  }
   LogStep("下载时间所花时间为：", total.Elapsed());
 
   // An HTML error page or half a file is no label.
@@ -90,23 +102,78 @@ bool DownloadAndPrint(const ORDER_PRINT_INFO& job, const Stopwatch& total, CStri
   return false;
 }
 
+// One job under g_printLock: the failure's text, empty when it printed.
+CString RunPrintOrderJob(const ORDER_PRINT_INFO& job, CPrintJobHost& host) {
+  CString result;
+  const std::lock_guard printLock(g_printLock);
+  // At exit the jobs still waiting are dropped: nobody is left to see them.
+  if (platform::gui::ShuttingDown()) return {};
+  host.ShowWaitMessage(Utf8ToAnsiText("开始下载"));
+  const Stopwatch total;
+  const bool printed = DownloadAndPrint(job, total, &result);
+  host.SendPrintResult(job.orderIds, result);
+  LogStep("总时间为：", total.Elapsed());
+  host.CloseWaitDialog();
+  return printed ? CString() : result;
+}
+
+// The label jobs waiting for the one worker, oldest first.
+struct LabelQueue {
+  struct Entry {
+    ORDER_PRINT_INFO job;
+    CPrintJobHost* host = nullptr;
+  };
+  std::mutex lock;  // everything below; never held while a job runs
+  std::deque<Entry> jobs;
+  bool draining = false;  // a worker runs (or is being started) for the queue
+};
+
+LabelQueue& Labels() {
+  static LabelQueue queue;
+  return queue;
+}
+
+// The worker: job after job until the queue is empty. A failure's message box
+// gets a thread of its own, so the next label prints while it is open.
+void DrainLabelQueue() {
+  LabelQueue& queue = Labels();
+  for (;;) {
+    LabelQueue::Entry next;
+    {
+      const std::lock_guard guard(queue.lock);
+      if (queue.jobs.empty() || platform::gui::ShuttingDown()) {
+        queue.jobs.clear();
+        queue.draining = false;
+        return;
+      }
+      next = std::move(queue.jobs.front());
+      queue.jobs.pop_front();
+    }
+    const CString failure = RunPrintOrderJob(next.job, *next.host);
+    if (!failure.empty()) platform::gui::StartWorker([failure] { ShowWorkerMessage(failure); });
+  }
+}
+
 }  // namespace
 
 UINT PrintOrderThreadProc(ORDER_PRINT_INFO job, CPrintJobHost& host) {
-  CString result;
-  bool printed = false;
-  {
-    const std::lock_guard printLock(g_printLock);
-    // At exit the jobs still waiting are dropped: nobody is left to see them.
-    if (platform::gui::ShuttingDown()) return 0;
-    host.ShowWaitMessage(Utf8ToAnsiText("开始下载"));
-    const Stopwatch total;
-    printed = DownloadAndPrint(job, total, &result);
-    host.SendPrintResult(job.orderIds, result);
-    LogStep("总时间为：", total.Elapsed());
-    host.CloseWaitDialog();
-  }
-  // After the lock: the next job goes on while the user reads this.
-  if (!printed) ShowWorkerMessage(result);
+  const CString failure = RunPrintOrderJob(job, host);
+  // After the lock: a direct print goes on while the user reads this.
+  if (!failure.empty()) ShowWorkerMessage(failure);
   return 0;
+}
+
+bool QueuePrintOrderJob(ORDER_PRINT_INFO job, CPrintJobHost& host) {
+  LabelQueue& queue = Labels();
+  {
+    const std::lock_guard guard(queue.lock);
+    queue.jobs.push_back({std::move(job), &host});
+    if (queue.draining) return true;
+    queue.draining = true;
+  }
+  if (platform::gui::StartWorker(DrainLabelQueue)) return true;
+  const std::lock_guard guard(queue.lock);
+  queue.jobs.clear();
+  queue.draining = false;
+  return false;
 }

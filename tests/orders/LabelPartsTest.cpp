@@ -3,6 +3,7 @@
 // values and the PDF test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 
@@ -31,24 +32,34 @@ TEST(LabelSize, OnlyEightInchesWithinAHundredThousandthIsTheEightInchForm) {
 }
 
 TEST(GhostscriptArguments, EightInchFormHasNoPageOffsetOthersMoveThePageDown) {
+  // No stop on errors Ghostscript repairs; after the file, no page is an error.
   const std::vector<std::string> common = {"-dSAFER",          "-dFIXEDMEDIA", "-dDEVICEWIDTHPOINTS=288",
                                            "-dDEVICEHEIGHTPOINTS=576", "-dNoCancel", "-dNOPAUSE",
-                                           "-dPDFSTOPONERROR",  "-dBATCH",          "-q",           "-sDEVICE=pdfwrite",
+                                           "-dBATCH",          "-q",           "-sDEVICE=pdfwrite",
                                            "-sOutputFile=/t/out.pdf"};
+  const std::vector<std::string> pageCheck = {"-c", "currentpagedevice /PageCount get 0 eq { NoLabelPage } if"};
   std::vector<std::string> formA = common;
   formA.push_back("/t/it's a label.TMP");
+  formA.insert(formA.end(), pageCheck.begin(), pageCheck.end());
   EXPECT_EQ(GhostscriptArguments("288", "576", true, "/t/it's a label.TMP", "/t/out.pdf"), formA);
 
+  // The PDF page's y axis points up: down is a negative offset there (the
+  // rendered rows are checked by the label worker's tests).
   std::vector<std::string> formB = common;
   formB[3] = "-dDEVICEHEIGHTPOINTS=432";
-  formB.insert(formB.end(), {"-c", "<</PageOffset [0 6]>> setpagedevice", "-f", "/t/in.TMP"});
+  formB.insert(formB.end(), {"-c", "<</PageOffset [0 -6]>> setpagedevice", "-f", "/t/in.TMP"});
+  formB.insert(formB.end(), pageCheck.begin(), pageCheck.end());
   EXPECT_EQ(GhostscriptArguments("288", "432", false, "/t/in.TMP", "/t/out.pdf"), formB);
+  for (const auto& arg : formB) EXPECT_EQ(arg.find("STOPONERROR"), std::string::npos) << arg;
 }
 
 TEST(GhostscriptArguments, PathsStayFilesNeverOptionsOrPageFormats) {
   const auto args = GhostscriptArguments("1", "2", true, "-dNOSAFER", "/t/100%d.pdf");
-  EXPECT_EQ(args.back(), "./-dNOSAFER");
-  EXPECT_EQ(args[args.size() - 2], "-sOutputFile=/t/100%%d.pdf");
+  // The file, then the page check.
+  ASSERT_GE(args.size(), 3u);
+  EXPECT_EQ(args[args.size() - 3], "./-dNOSAFER");
+  EXPECT_NE(std::find(args.begin(), args.end(), "-sOutputFile=/t/100%%d.pdf"), args.end());
+  EXPECT_EQ(std::find(args.begin(), args.end(), "-dNOSAFER"), args.end());
 }
 
 TEST(GhostscriptProgram, ABareNameIsLookedUpOnThePathOthersBesideTheProgram) {
@@ -142,6 +153,38 @@ TEST(LabelFolder, IsPrivateAndNeverALinkOrAnotherUsersFolder) {
     std::filesystem::create_directory(theirs);
     ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
     EXPECT_FALSE(platform::EnsurePrivateFolder(theirs.string()));
+  }
+}
+
+TEST(LabelFolder, ARefusalSaysWhy) {
+  testing_support::WorkFolder folder;
+  std::filesystem::create_directory(folder.path() / "elsewhere");
+  std::filesystem::create_directory_symlink(folder.path() / "elsewhere", folder.path() / "planted");
+  testing_support::WriteFileBytes(folder.path() / "file", "x");
+  std::filesystem::create_directory(folder.path() / "open");
+  std::filesystem::permissions(folder.path() / "open", std::filesystem::perms::all);
+  const struct {
+    std::string path;
+    std::string refusal;
+  } cases[] = {
+      {(folder.path() / "planted").string(), "is a symbolic link"},
+      {(folder.path() / "planted/").string(), "is a symbolic link"},
+      {(folder.path() / "file").string(), "is not a folder"},
+      {(folder.path() / "missing/labels").string(), "cannot be made: No such file or directory"},
+      // Open rights that EnsurePrivateFolder could not narrow.
+      {(folder.path() / "open").string(), "cannot be made private (mode 0777)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::PrivateFolderRefusal(c.path), c.refusal) << c.path;
+
+  const std::string mine = (folder.path() / "labels").string();
+  ASSERT_TRUE(platform::EnsurePrivateFolder(mine));
+  EXPECT_EQ(platform::PrivateFolderRefusal(mine), "");
+  if (::geteuid() == 0) {
+    const auto theirs = folder.path() / "theirs";
+    std::filesystem::create_directory(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(platform::EnsurePrivateFolder(theirs.string()));
+    EXPECT_EQ(platform::PrivateFolderRefusal(theirs.string()), "belongs to user 65534");
   }
 }
 

@@ -9,13 +9,22 @@
 #include <QPixmap>
 #include <QWebEnginePage>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "AppTestSupport.h"
 #include "MainFrame.h"
 #include "PrintDirectJob.h"
 #include "PrintTestSupport.h"
 #include "PrivateCups.h"
+#include "platform/CodePage.h"
+#include "platform/ProgramRun.h"
 #include "AppIds.h"
+<<<<<<< HEAD
 #include "Screenshots.h"
+=======
+#include "FVGroupView.h"
+>>>>>>> i30
 
 namespace apptest {
 namespace {
@@ -146,6 +155,127 @@ TEST_F(PrintClientTest, AThousandRequestsInARowEachReportedOnce) {
   EXPECT_EQ(Eval(QStringLiteral("window.done.every(function (d) { return /\\|文件下载失败！\\|FALSE$/.test(d); })"))
                 .toBool(),
             true);
+}
+
+TEST_F(PrintClientTest, TwoHundredCallsInARowPrintTwoHundredLabelsInCallOrder) {
+  constexpr int kCalls = 200;
+  // The printer holds its jobs: each label the client printed waits in its
+  // queue, counted there, instead of 200 PDFs written at the scheduler's own
+  // pace (minutes). They are cancelled at the end.
+  const std::string printer = testing_support::PrivateCups::kPrinter;
+  ASSERT_EQ(platform::RunProgram("cupsdisable", {printer}, 20000), 0);
+  struct HeldJobs {
+    std::string printer;
+    ~HeldJobs() {
+      platform::RunProgram("cancel", {"-a", printer}, 20000);
+      platform::RunProgram("cupsenable", {printer}, 20000);
+    }
+  } held{printer};
+  // Hundreds of transfers: one pause of a busy machine longer than the
+  // rig's 2 s stall limit must not fail a label (the limit stays a bound).
+  ::setenv("FETCHKIT_STALL_SECONDS", "30", 1);
+  ASSERT_TRUE(StartAtHome());
+  RecordPrintComplete();
+  // The application's print queue is emptied on the way (above 100 jobs);
+  // the label worker's own queue keeps every job.
+  EXPECT_EQ(Eval(QStringLiteral("var ok = 0; for (var i = 0; i < %1; ++i)"
+                                " ok += window.external.printMailLable('K' + (1000 + i), '4*6'); ok")
+                     .arg(kCalls),
+                 60000)
+                .toInt(),
+            kCalls);
+  // About a second a label, most of it Ghostscript's.
+  ASSERT_TRUE(PumpUntil([&] { return Completed() == kCalls; }, 540000)) << Completed();
+  QStringList expected;
+  std::vector<std::string> expectedIds;
+  for (int i = 0; i < kCalls; ++i) {
+    expected << QStringLiteral("K%1|成功！|TRUE").arg(1000 + i);
+    expectedIds.push_back("K" + std::to_string(1000 + i));
+  }
+  const QStringList completed = CompletedText().split('\n');
+  EXPECT_EQ(completed, expected);
+  for (qsizetype i = 0; i < completed.size() && i < expected.size(); ++i) {
+    if (completed[i] != expected[i]) {
+      ADD_FAILURE() << "print_complete " << i << ": " << completed[i].toStdString();
+      break;
+    }
+  }
+  std::vector<std::string> requested;
+  for (const auto& request : RequestsTo("/label/pdf")) {
+    requested.push_back(simtest::SimulatorProcess::SplitForm(request.body).at(0).second);
+  }
+  EXPECT_EQ(requested, expectedIds) << "the simulator is " << (sim->Running() ? "running" : "gone");
+  EXPECT_TRUE(boxes.empty()) << boxes.size() << " message boxes, the first: "
+                             << (boxes.empty() ? "" : platform::AnsiToUtf8Text(boxes.front().text));
+  // Every label reached the printer's queue once.
+  const auto jobs = m_work.path() / "jobs.txt";
+  ASSERT_EQ(std::system(("lpstat -o " + printer + " > '" + jobs.string() + "'").c_str()), 0);
+  const std::string listed = testing_support::ReadFileBytes(jobs);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), kCalls);
+}
+
+// The portal's label page (面单打印), as a customer uses it: its buttons print
+// through the client and its rows show what print_complete reported.
+TEST_F(PrintClientTest, LabelPageButtonsPrintAndTheRowsShowTheResults) {
+  ::setenv("FETCHKIT_STALL_SECONDS", "30", 1);  // no label lost to a pause of a busy machine
+  ASSERT_TRUE(StartAtHome());
+  CFVGroupView* home = Frame()->GetActiveView();
+  Frame()->OpenUrlInTab(sim->BaseUrl() + "/portal/print", Ansi("面单打印"), "", FALSE);
+  ASSERT_TRUE(PumpUntil([&] {
+    CFVGroupView* view = Frame()->GetActiveView();
+    return view && view != home && view->GetHtmlDocument2() && view->GetReadyState() == READYSTATE_COMPLETE;
+  }, 30000));
+  const QString rows = QStringLiteral("Array.prototype.map.call(document.querySelectorAll('tr[data-order]'),"
+                                      " function (r) { return [r.getAttribute('data-order'), r.getAttribute('data-size'),"
+                                      " r.querySelector('.result').textContent].join(' '); }).join('\\n')");
+  EXPECT_EQ(Eval(rows).toString(), QStringLiteral("SF1000000001 4*6 未打印\nSF1000000002 4*8 未打印\n"
+                                                  "SF1000000003 4*6 未打印"));
+
+  // One order's 打印 button, clicked in the page.
+  Eval(QStringLiteral("document.querySelector('tr[data-order=\"SF1000000002\"] button').click()"));
+  const QString second = QStringLiteral("document.querySelector('tr[data-order=\"SF1000000002\"] .result').textContent");
+  ASSERT_TRUE(PumpUntil([&] { return Eval(second).toString() == QStringLiteral("成功！"); }, 60000));
+  ASSERT_EQ(RequestsTo("/label/pdf").size(), 1u);
+  EXPECT_EQ(RequestsTo("/label/pdf")[0].body.substr(0, 36), "order_id=SF1000000002&tname=4*8&jmm=");
+
+  // 全部打印: every order, in the page's order; a label the service cannot
+  // give shows its failure in its row.
+  sim->Script("/label/pdf", "reply", "<html>busy</html>", {{"status", "503"}, {"content_type", "text/html"}});
+  Eval(QStringLiteral("document.getElementById('print-all').click()"));
+  ASSERT_TRUE(PumpUntil([&] { return RequestsTo("/label/pdf").size() == 4 && boxes.size() == 3; }, 60000));
+  EXPECT_EQ(Eval(rows).toString(), QStringLiteral("SF1000000001 4*6 文件下载失败！\nSF1000000002 4*8 文件下载失败！\n"
+                                                  "SF1000000003 4*6 文件下载失败！"));
+  EXPECT_EQ(Eval(QStringLiteral("document.querySelector('.result').className")).toString(),
+            QStringLiteral("result failed"));
+  const auto labels = RequestsTo("/label/pdf");
+  EXPECT_EQ(labels[1].body.substr(0, 32), "order_id=SF1000000001&tname=4*6&");
+  EXPECT_EQ(labels[2].body.substr(0, 32), "order_id=SF1000000002&tname=4*8&");
+  EXPECT_EQ(labels[3].body.substr(0, 32), "order_id=SF1000000003&tname=4*6&");
+
+  // And all three printed once the service answers again.
+  sim->Reset();
+  Eval(QStringLiteral("document.getElementById('print-all').click()"));
+  ASSERT_TRUE(PumpUntil([&] {
+    return Eval(QStringLiteral("Array.prototype.every.call(document.querySelectorAll('.result'),"
+                               " function (c) { return c.className === 'result ok'; })"))
+        .toBool();
+  }, 90000));
+  EXPECT_EQ(Eval(rows).toString(), QStringLiteral("SF1000000001 4*6 成功！\nSF1000000002 4*8 成功！\n"
+                                                  "SF1000000003 4*6 成功！"));
+  EXPECT_TRUE(cups->WaitForPrinted(m_printedBefore + 4));
+  // What the customer sees, once the engine has painted the last result
+  // (no row of the page left in the busy colour).
+  EXPECT_TRUE(PumpUntil([&] {
+    const QImage page = Frame()->GetActiveView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y) {
+      for (int x = 0; x < page.width(); ++x) {
+        const QRgb pixel = page.pixel(x, y);
+        if (std::abs(qRed(pixel) - 0x8a) < 24 && std::abs(qGreen(pixel) - 0x6d) < 24 && qBlue(pixel) < 40) return false;
+      }
+    }
+    return true;
+  }));
+  EXPECT_TRUE(testing_support::SaveScreenshot(Frame()->grab().toImage(), QStringLiteral("label-page")));
 }
 
 TEST_F(PrintClientTest, AccountSwitchWhileALabelDownloadsTouchesNoDestroyedFrame) {

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -103,6 +104,42 @@ inline std::string PdfInfo(const std::filesystem::path& pdf) {
   return info;
 }
 
+// The first and last rows that hold ink (any pixel darker than mid grey) of
+// a PDF's first page rendered at 72 dpi, so one row is one point; {-1, -1}
+// for a blank page or one that does not render.
+struct InkedRows {
+  int first = -1;
+  int last = -1;
+  int height = 0;  // of the page, in rows
+};
+inline InkedRows InkedRowsOf(const std::filesystem::path& pdf) {
+  const auto stem = std::filesystem::path(pdf).replace_extension("");
+  const std::string command = "pdftoppm -r 72 -gray -singlefile '" + pdf.string() + "' '" + stem.string() + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  // Binary PGM: "P5", width, height, maximum value, then one byte a pixel.
+  std::istringstream image(testing_support::ReadFileBytes(stem.string() + ".pgm"));
+  std::string magic;
+  int width = 0;
+  int height = 0;
+  int maximum = 0;
+  image >> magic >> width >> height >> maximum;
+  image.get();
+  if (magic != "P5" || width <= 0 || height <= 0 || maximum != 255) return {};
+  InkedRows rows;
+  rows.height = height;
+  std::string row(static_cast<size_t>(width), '\0');
+  for (int y = 0; y < height && image.read(row.data(), width); ++y) {
+    for (const char pixel : row) {
+      if (static_cast<unsigned char>(pixel) < 128) {
+        if (rows.first < 0) rows.first = y;
+        rows.last = y;
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
 class PrintFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -174,6 +211,11 @@ class PrintFixture : public ::testing::Test {
     return messages;
   }
 
+  // True when the application log holds `text` (936) in one of its lines.
+  bool Logged(const std::string& text) const {
+    return testing_support::ReadFileBytes(m_work.path() / "app.log").find(text) != std::string::npos;
+  }
+
   std::vector<std::string> Boxes() {
     std::lock_guard guard(m_boxLock);
     return m_boxes;
@@ -199,6 +241,15 @@ class PrintFixture : public ::testing::Test {
       return false;
     }
     return testing_support::PumpUntil([&] { return done->load(); }, limitMs);
+  }
+
+  // The PDFs the printer wrote that were not there before.
+  static std::vector<std::filesystem::path> PrintedSince(const std::vector<std::filesystem::path>& before) {
+    std::vector<std::filesystem::path> fresh;
+    for (const auto& file : cups->Printed()) {
+      if (std::find(before.begin(), before.end(), file) == before.end()) fresh.push_back(file);
+    }
+    return fresh;
   }
 
   static ORDER_PRINT_INFO Job(const std::string& ids, float width = 4, float height = 6) {

@@ -1,5 +1,9 @@
 // The label print worker and the direct-print worker on their threads,
 // against the simulator, a private CUPS scheduler and real Ghostscript.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <sstream>
 #include <thread>
 
@@ -9,6 +13,7 @@
 #include "PrintLock.h"
 #include "PrintOrderJob.h"
 #include "PrintTestSupport.h"
+#include "platform/ProgramRun.h"
 
 namespace printtest {
 namespace {
@@ -196,6 +201,47 @@ TEST_F(LabelWorkerTest, LabelFolderTakenOverByALinkGetsNoLabel) {
   EXPECT_EQ(PrintOne(Job("SF6001")).text, Ansi("文件下载失败！"));
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
   EXPECT_TRUE(RequestsTo("/label/pdf").empty());
+  EXPECT_TRUE(Logged("label folder " + folder + " refused: it is a symbolic link"));
+}
+
+TEST_F(LabelWorkerTest, ARefusedLabelFolderIsLoggedWithItsReason) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user or make it immutable";
+  const std::string folder = COptionCtrl::GetOptionData().GetTempPathA();
+  const std::string path = folder.substr(0, folder.size() - 1);
+  struct Case {
+    const char* name;
+    std::function<bool()> arrange;
+    std::function<void()> undo;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"another user's folder", [&] { return ::chown(path.c_str(), 65534, 65534) == 0; },
+       [&] { (void)::chown(path.c_str(), 0, 0); }, "belongs to user 65534"},
+      // An immutable folder with open rights cannot be narrowed to 0700.
+      {"cannot be made private",
+       [&] {
+         std::filesystem::permissions(path, std::filesystem::perms::all);
+         return platform::RunProgram("chattr", {"+i", path}, 10000) == 0;
+       },
+       [&] { platform::RunProgram("chattr", {"-i", path}, 10000); },
+       "cannot be made private (mode 0777)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(path);
+    if (!c.arrange()) {
+      // chattr needs a file system with file flags (not every tmpfs has them).
+      c.undo();
+      std::printf("[ SKIPPED  ] %s: the folder could not be arranged here\n", c.name);
+      continue;
+    }
+    const size_t boxes = Boxes().size();
+    EXPECT_EQ(PrintOne(Job("SF6002")).text, Ansi("文件下载失败！"));
+    c.undo();
+    EXPECT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_TRUE(Logged("label folder " + folder + " refused: it " + c.reason));
+  }
+  EXPECT_TRUE(RequestsTo("/label/pdf").empty());
 }
 
 TEST_F(LabelWorkerTest, TwoJobsRunStrictlyOneAfterTheOther) {
@@ -231,6 +277,93 @@ TEST_F(LabelWorkerTest, PrinterRemovedBetweenTwoJobs) {
   ASSERT_TRUE(cups->SetDefault(testing_support::PrivateCups::kPrinter));
   EXPECT_EQ(PrintOne(Job("SF7003")).text, Ansi("成功！"));
   EXPECT_TRUE(cups->WaitForPrinted(m_printedBefore + 2));
+}
+
+// Prints one label and compares the inked rows of the page the printer wrote
+// with those of the label the service sent (left in the label folder).
+struct PrintedRows {
+  InkedRows source;
+  InkedRows printed;
+};
+
+class LabelPageTest : public LabelWorkerTest {
+ protected:
+  PrintedRows PrintAndMeasure(const ORDER_PRINT_INFO& job) {
+    const auto before = cups->Printed();
+    EXPECT_EQ(PrintOne(job).text, Ansi("成功！"));
+    EXPECT_TRUE(cups->WaitForPrinted(before.size() + 1));
+    const auto printed = PrintedSince(before);
+    std::vector<std::filesystem::path> labels;
+    for (const auto& entry : std::filesystem::directory_iterator(COptionCtrl::GetOptionData().GetTempPathA())) {
+      if (entry.path().extension() == ".TMP") labels.push_back(entry.path());
+    }
+    EXPECT_EQ(printed.size(), 1u);
+    EXPECT_EQ(labels.size(), 1u);
+    if (printed.size() != 1 || labels.size() != 1) return {};
+    // The source renders elsewhere: the label folder stays as the worker left it.
+    const auto source = m_work.path() / "source.pdf";
+    std::filesystem::copy_file(labels[0], source, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(labels[0]);
+    return {InkedRowsOf(source), InkedRowsOf(printed[0])};
+  }
+};
+
+TEST_F(LabelPageTest, LabelsOtherThanEightInchesComeOutSixPointsLower) {
+  const struct {
+    float height;
+    int shift;  // points down on the printed page
+  } cases[] = {{6, 6}, {8, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("4*" + std::to_string(static_cast<int>(c.height)));
+    const PrintedRows rows = PrintAndMeasure(Job("SF-OFFSET", 4, c.height));
+    std::printf("4*%d: label inked rows %d-%d, printed %d-%d (72 dpi)\n", static_cast<int>(c.height),
+                rows.source.first, rows.source.last, rows.printed.first, rows.printed.last);
+    ASSERT_EQ(rows.source.height, static_cast<int>(c.height * 72));
+    ASSERT_EQ(rows.printed.height, rows.source.height);
+    ASSERT_GE(rows.source.first, 0);
+    // Rows count from the top, so lower is more; a row of rounding is allowed.
+    EXPECT_NEAR(rows.printed.first, rows.source.first + c.shift, 1);
+    EXPECT_NEAR(rows.printed.last, rows.source.last + c.shift, 1);
+  }
+}
+
+TEST_F(LabelPageTest, APdfWithARecoverableErrorPrintsWhole) {
+  const PrintedRows clean = PrintAndMeasure(Job("SF-CLEAN"));
+  // The same label, its drawing beginning with an operator that lacks its
+  // operands: Ghostscript skips it and prints the rest. (Poppler stops
+  // drawing there, so the printed page is compared with the clean label's.)
+  const PrintedRows damaged = PrintAndMeasure(Job("DAMAGED-1"));
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_GE(clean.printed.first, 0);
+  EXPECT_EQ(damaged.printed.first, clean.printed.first);
+  EXPECT_EQ(damaged.printed.last, clean.printed.last);
+  EXPECT_EQ(damaged.printed.height, clean.printed.height);
+}
+
+TEST_F(LabelWorkerTest, QueuedJobsRunOneAfterTheOtherInTheOrderQueued) {
+  // Labels that fail at once (an HTML page), so the test is about the order.
+  constexpr int kJobs = 40;
+  std::vector<std::string> ids;
+  for (int i = 0; i < kJobs; ++i) ids.push_back("HTMLPAGE-Q" + std::to_string(100 + i));
+  for (const auto& id : ids) ASSERT_TRUE(QueuePrintOrderJob(Job(id), m_host));
+  // Every failure's message box is open while the next label goes on.
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return Boxes().size() == kJobs; }, 60000));
+  std::vector<std::string> reported;
+  for (const auto& result : m_host.Results()) reported.push_back(result.orderIds);
+  EXPECT_EQ(reported, ids);
+  std::vector<std::string> requested;
+  for (const auto& request : RequestsTo("/label/pdf")) {
+    requested.push_back(SimulatorProcess::SplitForm(request.body).at(0).second);
+  }
+  EXPECT_EQ(requested, ids);
+  // One job at a time: each result comes between its own wait and close.
+  const auto events = m_host.Events();
+  ASSERT_EQ(events.size(), 3u * kJobs);
+  for (int i = 0; i < kJobs; ++i) {
+    EXPECT_EQ(events[3 * i], "wait:" + Ansi("开始下载"));
+    EXPECT_EQ(events[3 * i + 1], "result:" + ids[i]);
+    EXPECT_EQ(events[3 * i + 2], "close");
+  }
 }
 
 class DirectPrintTest : public PrintFixture {};

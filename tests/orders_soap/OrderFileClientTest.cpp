@@ -52,6 +52,29 @@ TEST_F(OrderFileTest, TheLabelPdfIsAPrintableDocument) {
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
+TEST_F(OrderFileTest, ALocalFileThatCannotBeOpenedStillGetsEveryChunkAskedForAndGivesZero) {
+  const auto folderInTheWay = folder.path() / "a folder";
+  std::filesystem::create_directory(folderInTheWay);
+  WriteFile(folderInTheWay / "kept", "x");
+  const struct {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"a folder at the path", folderInTheWay.string()},
+      {"no folder for the path", (folder.path() / "missing" / "label.TMP").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim->Reset();
+    EXPECT_EQ(DownloadOrderFile(c.path.c_str(), Endpoint().c_str(), "SIZE-65000"), kOrderFileReceived);
+    EXPECT_EQ(RequestedPositions(), (std::vector<long>{0, 30000, 60000}));
+  }
+  // Nothing was written, and what was in the way is left alone.
+  EXPECT_TRUE(std::filesystem::is_directory(folderInTheWay));
+  EXPECT_EQ(ReadFile(folderInTheWay / "kept"), "x");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
+}
+
 TEST_F(OrderFileTest, AnOrderWithoutFileGivesOneAndNoLocalFile) {
   EXPECT_EQ(Download("NO-SUCH-ORDER"), kOrderFileNotReceived);
   EXPECT_FALSE(LocalFileExists());

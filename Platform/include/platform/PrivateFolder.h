@@ -15,6 +15,12 @@ namespace platform {
 // rights is narrowed to 0700.
 PLATFORM_EXPORT bool EnsurePrivateFolder(const std::string& folder);
 
+// Why EnsurePrivateFolder refused `folder`, for the log: "is a symbolic
+// link", "is not a folder", "belongs to user 1000", "cannot be made private
+// (mode 0777)", "cannot be made: <reason>"; empty when it would be accepted
+// as it stands. Looks only; changes nothing.
+PLATFORM_EXPORT std::string PrivateFolderRefusal(const std::string& folder);
+
 // The folder for this user under the system temporary folder:
 // TempFolder() + stem + "-" + uid + "/". Not created.
 PLATFORM_EXPORT std::string UserTempFolder(const std::string& stem);

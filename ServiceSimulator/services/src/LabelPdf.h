@@ -5,8 +5,22 @@
 
 namespace sim {
 
-// A one-page 4 x 6 inch label PDF of about 100 KB: a title, the order id and
-// a field of bars, every offset in its cross-reference table exact.
-std::string LabelPdf(const std::string& orderId);
+// A label page's size in points.
+struct LabelPage {
+  unsigned width = 288;
+  unsigned height = 432;
+};
+
+// The page a size text "W*H" in inches names (the label form's "tname", as
+// "4*6" or "4*8"); 4 x 6 inches unless it is 2 to 12 inches wide and 3 to
+// 12 inches high.
+LabelPage LabelPageFor(const std::string& sizeText);
+
+// A one-page label PDF of about 100 KB (4 x 6 inches unless `page` says
+// otherwise): a title and the order id at the top, a field of bars below,
+// every offset in its cross-reference table exact. With `recoverableError`
+// the page's drawing starts with an operator that lacks its operands, an
+// error a PDF reader skips.
+std::string LabelPdf(const std::string& orderId, LabelPage page = {}, bool recoverableError = false);
 
 }  // namespace sim

@@ -25,7 +25,9 @@ simhttp::Reply LabelDownload(ServiceSimulator& simulator, const simhttp::Request
   }
   if (orderId.starts_with("HTMLPAGE")) return simhttp::Reply::Html(ErrorPage("运单不存在"));
   if (orderId.starts_with("BADPDF")) return simhttp::Reply::Bytes("%PDF-1.4\nthis is no PDF at all\n", "application/pdf");
-  return simhttp::Reply::Bytes(LabelPdf(orderId), "application/pdf");
+  // The label at the size the template names, as the label service draws it.
+  const LabelPage page = LabelPageFor(fields.Value("tname"));
+  return simhttp::Reply::Bytes(LabelPdf(orderId, page, orderId.starts_with("DAMAGED")), "application/pdf");
 }
 
 simhttp::Reply PrintDirect(ServiceSimulator&, const simhttp::Request&, const std::string&) {

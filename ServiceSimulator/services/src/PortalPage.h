@@ -14,4 +14,8 @@ std::string PortalHtml(const std::string& title, const std::string& body);
 // The order-import page: what the client posted, decoded and shown.
 simhttp::Reply OrderImportPage(ServiceSimulator& simulator, const simhttp::Request& request, const std::string& path);
 
+// The label page: demo orders to print through the client, with the results
+// the client reports.
+simhttp::Reply LabelPrintPage(ServiceSimulator& simulator, const simhttp::Request& request, const std::string& path);
+
 }  // namespace sim

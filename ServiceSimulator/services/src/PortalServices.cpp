@@ -85,6 +85,7 @@ void AddPortalServices(std::map<std::string, ServiceSimulator::Service>& service
     const std::string path = page.path;
     services[path] = [path](ServiceSimulator&, const simhttp::Request&, const std::string&) { return PortalPage(path); };
   }
+  services[kPortalPrintPath] = LabelPrintPage;
   services[kKeepAlivePath] = KeepAlive;
   services[kPortalImportPath] = OrderImportPage;
 }

@@ -85,11 +85,11 @@ int DownloadOrderFile(const char* localPath, const char* endpoint, const char* o
   if (RequestChunk(context, endpoints, id, 0, *reply) != SOAP_OK) return kOrderFileServiceFailed;
   if (!chunk.m_bExist) return kOrderFileNotReceived;
 
+  // A local file that cannot be opened gets nothing, but the chunks are
+  // still asked for and the download ends as usual: the caller finds no file.
   CChunkFile file(localPath);
-  if (!file.Open()) {
-    std::fprintf(stderr, "order file: cannot write %s\n", localPath);
-    return kOrderFileNotReceived;
-  }
+  const bool writing = file.Open();
+  if (!writing) std::fprintf(stderr, "order file: cannot write %s; the chunks are still requested\n", localPath);
   int64_t received = 0;
   int64_t requests = 1;
   for (;;) {
@@ -99,13 +99,13 @@ int DownloadOrderFile(const char* localPath, const char* endpoint, const char* o
                    static_cast<long long>(limits.maxFileBytes));
       break;
     }
-    if (!file.Append(chunk.m_pBuffer, static_cast<size_t>(size))) {
+    if (writing && !file.Append(chunk.m_pBuffer, static_cast<size_t>(size))) {
       std::fprintf(stderr, "order file: writing %s failed\n", localPath);
       break;
     }
     received += size;
     if (chunk.m_bEof) {
-      if (file.Close()) return kOrderFileReceived;
+      if (!writing || file.Close()) return kOrderFileReceived;
       std::fprintf(stderr, "order file: writing %s failed\n", localPath);
       break;
     }
@@ -118,6 +118,7 @@ int DownloadOrderFile(const char* localPath, const char* endpoint, const char* o
     ++requests;
     if (RequestChunk(context, endpoints, id, static_cast<int>(received), *reply) != SOAP_OK) break;
   }
-  file.Discard();
+  // What is at the path and was not opened by us is left alone.
+  if (writing) file.Discard();
   return kOrderFileNotReceived;
 }

@@ -22,14 +22,15 @@ class CAppBridgeHost : public CBridgeHost {
  public:
   CPrintQueue& PrintQueue() override { return theApp.m_arrPrintQueue; }
   void StartPrintOrderThread(size_t job) override {
-    // The worker gets its job by value now, while the index surely names it.
+    // The label worker gets the job by value now, while the index surely
+    // names it, and prints the jobs in the order they come here.
     ORDER_PRINT_INFO info;
     {
       const std::lock_guard queueLock(g_printQueueLock);
       if (job >= theApp.m_arrPrintQueue.size()) return;
       info = theApp.m_arrPrintQueue[job];
     }
-    if (!platform::gui::StartWorker([info] { PrintOrderThreadProc(info, AppPrintJobHost()); })) {
+    if (!QueuePrintOrderJob(std::move(info), AppPrintJobHost())) {
       LogMissing("label print worker not started (the program is ending): job dropped");
     }
   }

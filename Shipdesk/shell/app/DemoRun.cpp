@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "FVGroupView.h"
 #include "LoginDlg.h"
 #include "MainFrame.h"
+#include "PrintResultSeam.h"
 #include "platform/CodePage.h"
 #include "platform/gui/ControlId.h"
 #include "platform/gui/MessageBox.h"
@@ -76,6 +79,81 @@ class PaintWatch : public QObject {
 
 void AfterNextPaint(QWidget* window, std::function<void()> then) { new PaintWatch(window, std::move(then)); }
 
+void QuitIfAsked(CMainFrame* frame) {
+  if (!Env("SHIPDESK_DEMO_QUIT").empty() && frame) frame->OnCommand(ID_APP_QUIT);
+}
+
+// The portal's label page, beside its home page.
+constexpr char kLabelPagePath[] = "/portal/print";
+// Longer than a label takes; a run without a printer answer still ends.
+constexpr int kLabelWaitMs = 120000;
+
+// Opens the portal's label page in a tab, does there what its 打印 button for
+// `order` does, and once the page has been told the result (print_complete)
+// reports it, saves print.png and quits as asked.
+class LabelPageDemo : public QObject {
+ public:
+  LabelPageDemo(CFVGroupApp& app, std::string order)
+      : QObject(QCoreApplication::instance()), m_app(app), m_order(std::move(order)) {
+    CMainFrame* frame = app.GetMainFrame();
+    m_homeView = frame->GetActiveView();
+    const QUrl page = QUrl(QString::fromStdString(CFVGroupView::GetHomeUrl())).resolved(QUrl(kLabelPagePath));
+    m_previousCaller = SetPageFunctionCaller(
+        [this](CFVGroupView* view, const char* function, const CStringArray& args) { OnPageCall(view, function, args); });
+    frame->OpenUrlInTab(page.toString().toStdString(), platform::Utf8ToAnsiText("面单打印"), "", FALSE);
+    m_poll.setInterval(kPollMs);
+    QObject::connect(&m_poll, &QTimer::timeout, this, [this] { PressPrintWhenLoaded(); });
+    m_poll.start();
+    QTimer::singleShot(kLabelWaitMs, this, [this] { Finish("label-not-printed"); });
+  }
+
+ private:
+  void PressPrintWhenLoaded() {
+    CMainFrame* frame = m_app.GetMainFrame();
+    CFVGroupView* view = frame ? frame->GetActiveView() : nullptr;
+    if (!view || view == m_homeView || !view->GetHtmlDocument2() || view->GetReadyState() != READYSTATE_COMPLETE) {
+      return;
+    }
+    m_poll.stop();
+    // What the order's 打印 button runs.
+    QTimer::singleShot(kPaintSettleMs / 3, this, [this, view = QPointer<CFVGroupView>(view)] {
+      if (view) view->InvokeScript("printOrder", {m_order});
+      Event("label-asked " + m_order);
+    });
+  }
+
+  void OnPageCall(CFVGroupView* view, const char* function, const CStringArray& args) {
+    if (m_previousCaller) {
+      m_previousCaller(view, function, args);
+    } else if (view) {
+      view->InvokeScript(function, args);
+    }
+    if (std::string(function) != "print_complete" || args.size() < 2 || args[0] != m_order) return;
+    // Saved once the page has painted its row's result.
+    QTimer::singleShot(kPaintSettleMs, this,
+                       [this, result = platform::AnsiToUtf8Text(args[1])] { Finish("label-printed " + result); });
+  }
+
+  void Finish(const std::string& event) {
+    if (m_finished) return;
+    m_finished = true;
+    SetPageFunctionCaller(std::move(m_previousCaller));
+    Event(event);
+    CMainFrame* frame = m_app.GetMainFrame();
+    SaveShot(frame, "print.png");
+    QuitIfAsked(frame);
+  }
+
+  CFVGroupApp& m_app;
+  const std::string m_order;
+  CFVGroupView* m_homeView = nullptr;
+  PageFunctionCaller m_previousCaller;
+  QTimer m_poll;
+  bool m_finished = false;
+};
+
+void PrintFromLabelPage(CFVGroupApp& app, const std::string& order) { new LabelPageDemo(app, order); }
+
 // Waits for the first tab's home page, then reports, saves and quits as asked.
 // Once the tab exists its page is watched, so the report comes in the event
 // loop's next turn after the load ends (as a program connected to the page
@@ -122,7 +200,11 @@ class HomePageWatch : public QObject {
     QTimer::singleShot(kPaintSettleMs, [&app = m_app] {
       CMainFrame* shown = app.GetMainFrame();
       SaveShot(shown, "main.png");
-      if (!Env("SHIPDESK_DEMO_QUIT").empty() && shown) shown->OnCommand(ID_APP_QUIT);
+      if (const std::string order = Env("SHIPDESK_DEMO_PRINT"); !order.empty() && shown) {
+        PrintFromLabelPage(app, order);
+      } else {
+        QuitIfAsked(shown);
+      }
     });
     return true;
   }
@@ -184,7 +266,7 @@ void InstallDemoHooks(CFVGroupApp& app) {
   }
   const std::string account = Env("SHIPDESK_DEMO_SIGNIN");
   const bool watching = !Env("SHIPDESK_DEMO_SHOTS").empty() || !Env("SHIPDESK_DEMO_EVENTS").empty() ||
-                        !Env("SHIPDESK_DEMO_QUIT").empty();
+                        !Env("SHIPDESK_DEMO_QUIT").empty() || !Env("SHIPDESK_DEMO_PRINT").empty();
   if (account.empty() && !watching) return;
   app.SetLoginDialogHook([account](CLoginDlg& dialog) {
     // Shown means painted: what the user sees, not only a window asked for.

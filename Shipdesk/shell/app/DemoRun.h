@@ -14,6 +14,14 @@
 //                                       (and been saved); =login-shown exits
 //                                       at once when the login dialog has
 //                                       painted
+//   SHIPDESK_DEMO_PRINT=<order id>      once main.png is saved, opens the
+//                                       portal's label page (面单打印) in a
+//                                       tab, does what the order's 打印
+//                                       button does, and once the page has
+//                                       been told the result saves print.png
+//                                       ("label-printed <result>" event);
+//                                       SHIPDESK_DEMO_QUIT then exits after
+//                                       that instead of after main.png
 //   SHIPDESK_DEMO_BOXES=<file>          message boxes are not shown: their
 //                                       texts (UTF-8) go to the file, one a
 //                                       line, and each is answered OK/Yes
