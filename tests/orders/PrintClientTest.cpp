@@ -20,11 +20,8 @@
 #include "platform/CodePage.h"
 #include "platform/ProgramRun.h"
 #include "AppIds.h"
-<<<<<<< HEAD
-#include "Screenshots.h"
-=======
 #include "FVGroupView.h"
->>>>>>> i30
+#include "Screenshots.h"
 
 namespace apptest {
 namespace {
