@@ -98,7 +98,10 @@ UINT PrintOrderThreadProc(ORDER_PRINT_INFO job, CPrintJobHost& host) {
   {
     const std::lock_guard printLock(g_printLock);
     // At exit the jobs still waiting are dropped: nobody is left to see them.
-    if (platform::gui::ShuttingDown()) return 0;
+    if (platform::gui::ShuttingDown()) {
+      LogStep("程序退出，未打印运单：", job.orderIds);
+      return 0;
+    }
     host.ShowWaitMessage(Utf8ToAnsiText("开始下载"));
     const Stopwatch total;
     printed = DownloadAndPrint(job, total, &result);

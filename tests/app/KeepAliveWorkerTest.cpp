@@ -2,13 +2,16 @@
 // watch the hand-over between the GUI thread and the worker.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Fetchkit.h"
 #include "SessionKeepAlive.h"
 #include "SimulatorProcess.h"
 
@@ -37,8 +40,36 @@ TEST(KeepAliveWorkerTest, OneRequestAtATimeAndNoneLeftBehind) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].body, "sid=S2&act=refresh&datatype=xml");
     EXPECT_TRUE(keepAlive.Refresh(url, "S3"));
-  }  // the destructor waits for the request still out
+  }  // the destructor leaves the request still out to the worker
   ::unsetenv("FETCHKIT_STALL_SECONDS");
+  // which ends it within its limits (the silent service: the stall limit).
+  EXPECT_TRUE(WaitFor([] { return CSessionKeepAlive::WorkersLeft() == 0; }));
+}
+
+// A service that trickles its reply, a byte a second, would hold the frame's
+// end for the request's whole time limit: the destructor does not wait, the
+// reply reaches no handler after it, and the program's shutdown ends the
+// transfer.
+TEST(KeepAliveWorkerTest, TheEndNeverWaitsForARequestOut) {
+  simtest::SimulatorProcess sim;
+  ASSERT_TRUE(sim.Running());
+  ASSERT_TRUE(sim.Script("/session/keepalive", "slow", std::string(200, ' ') + "<response/>",
+                         {{"delay_ms", "0"}, {"chunk", "1"}, {"chunk_delay_ms", "1000"}}));
+  std::atomic<bool> handled{false};
+  std::optional<CSessionKeepAlive> keepAlive;
+  keepAlive.emplace();
+  keepAlive->SetReplyHandler([&](std::string) { handled = true; });
+  ASSERT_TRUE(keepAlive->Refresh(sim.BaseUrl() + "/session/keepalive", "S1"));
+  ASSERT_TRUE(WaitFor([&] { return sim.Requests().size() == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  keepAlive.reset();
+  const auto destroying = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(destroying, std::chrono::seconds(10)) << "the destructor waited for the reply";
+  EXPECT_EQ(CSessionKeepAlive::WorkersLeft(), 1);
+  CFetchkit::SetShuttingDown(true);
+  EXPECT_TRUE(WaitFor([] { return CSessionKeepAlive::WorkersLeft() == 0; }));
+  CFetchkit::SetShuttingDown(false);
+  EXPECT_FALSE(handled);
 }
 
 TEST(KeepAliveWorkerTest, RepliesReachTheHandlerSetFromAnotherThread) {
