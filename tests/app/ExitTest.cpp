@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <iostream>
+
 #include "AppTestSupport.h"
 #include "ProgramRun.h"
 
@@ -66,6 +68,7 @@ class ExitTest : public ClientTest {
     }
     ASSERT_GE(firstGoneAfter, 0) << "the program did not end: " << first.Events();
     RecordProperty("exit_ms", static_cast<int>(firstGoneAfter));
+    std::cout << "the program ended " << firstGoneAfter << " ms after 退出\n";
     EXPECT_EQ(first.WaitForExit(1000), 0) << first.Errors();
     EXPECT_LT(firstGoneAfter, 10000) << "the exit waited on what was in flight";
     EXPECT_TRUE(secondShown) << "the start made during the exit never came: " << second.Events();
@@ -74,8 +77,8 @@ class ExitTest : public ClientTest {
 };
 
 TEST_F(ExitTest, QuittingWhileALabelTricklesInEndsAtOnceAndLogsTheDroppedJob) {
-  // The home page asks for two labels at once: the first trickles in, the
-  // second waits behind it.
+  // The home page asks for two labels at once: one trickles in, the other
+  // waits behind it.
   const std::string home = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>寄件门户</title></head><body><script>
 window.external.printMailLable('SFEXIT1', '4*6');
 window.external.printMailLable('SFEXIT2', '4*6');
@@ -90,8 +93,12 @@ window.external.printMailLable('SFEXIT2', '4*6');
   QuitAndStartAgain(first);
   EXPECT_EQ(RequestsTo("/label/pdf").size(), 1u) << "the job behind it still ran";
   EXPECT_EQ(Boxes(), "") << "a message came after 退出";
+  // The job that was downloading failed; the other one is logged as dropped.
   const std::string log = AppLog();
-  EXPECT_NE(log.find("程序退出，未打印运单：SFEXIT2"), std::string::npos) << log;
+  const bool firstStarted = log.find("开始下载运单：SFEXIT1") != std::string::npos;
+  const std::string dropped = firstStarted ? "SFEXIT2" : "SFEXIT1";
+  EXPECT_NE(log.find("程序退出，未打印运单：" + dropped), std::string::npos) << log;
+  EXPECT_EQ(log.find("开始下载运单：" + dropped), std::string::npos) << log;
   EXPECT_NE(log.find("客户端程序退出！"), std::string::npos) << log;
 }
 

@@ -56,7 +56,7 @@ class ProgramRun {
   }
   // The exit code, or -1 when it had not ended in time.
   int WaitForExit(int timeoutMs = 60000) {
-    if (!m_process.waitForFinished(timeoutMs)) return -1;
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs)) return -1;
     m_events += m_process.readAllStandardOutput().toStdString();
     m_errors += m_process.readAllStandardError().toStdString();
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
