@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "AboutDlg.h"
 #include "AppBridgeHost.h"
@@ -92,6 +93,9 @@ void CreateFolder(const CString& windowsPath) {
 // process has really ended, which the system tells a waiting start by
 // closing it. Never freed.
 platform::gui::InstanceListener* g_heldToTheEnd = nullptr;
+
+// Loggers of exits that let workers go. Never freed.
+std::vector<CLogger*> g_keptLoggers;
 
 // Nothing of the program stays on screen while it ends.
 void HideTopLevelWindows() {
@@ -364,11 +368,14 @@ int CFVGroupApp::ExitInstance() {
       g_pAppLogger->Log(platform::Utf8ToAnsiText("退出时未等待结束的后台任务：%d").c_str(), m_nWorkersLeft);
     }
     LogAppText("客户端程序退出！");
-    // Workers let go may still log; the logger then ends with the process.
+    // A worker let go may be amid a line: its logger stays, unused, until
+    // the process ends.
     if (m_nWorkersLeft == 0) {
       delete g_pAppLogger;
-      g_pAppLogger = nullptr;
+    } else {
+      g_keptLoggers.push_back(g_pAppLogger);
     }
+    g_pAppLogger = nullptr;
   }
   COptionCtrl().SetNotFirstRun();
   // The message component is released here once it is part of the client.
