@@ -106,8 +106,6 @@ class ClientTest : public ::testing::Test {
 
   void TearDown() override {
     if (m_started) Exit();
-    // The exit stopped every transfer of the process; the next test's own.
-    CFetchkit::SetShuttingDown(false);
     theApp.SetLoginDialogHook({});
     platform::gui::SetMessageBoxHandler({});
     platform::gui::SetInputClockForTesting(0, 0);
@@ -138,7 +136,11 @@ class ClientTest : public ::testing::Test {
   int Exit() {
     m_started = false;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return theApp.ExitInstance();
+    const int code = theApp.ExitInstance();
+    // The exit stopped every transfer of the process, the test's own talk
+    // to the simulator included; the process goes on as a new one would.
+    CFetchkit::SetShuttingDown(false);
+    return code;
   }
   // Started and showing the home page in its first tab.
   bool StartAtHome() { return Start() && WaitForHomePage(); }
