@@ -7,17 +7,22 @@
 // Each object belongs to one thread; several objects may run requests on
 // several threads at the same time.
 //
-// A transfer that receives nothing for FETCHKIT_STALL_SECONDS seconds
-// (environment variable, default 60) is abandoned, so a server that accepts
-// and never answers cannot hold the caller forever. A server that trickles a
-// byte now and then passes that check; callers that wait on a request (a
-// window, a worker the user waits for) also set an overall limit with
-// SetTimeLimit.
-//
-// Text replies are read in time linear in their size and may be at most
-// kMaxTextReply bytes (headers included when asked for); a longer one fails
-// like no reply at all: result 0, the empty text. Downloads to a file are
-// not capped.
+// Every transfer is bounded:
+// - an overall time limit, kDefaultTimeLimit unless the caller sets its own
+//   (SetTimeLimit);
+// - a stall limit: a transfer that receives nothing for
+//   FETCHKIT_STALL_SECONDS seconds (environment variable, default 60) is
+//   abandoned;
+// - a size cap: text replies at most kMaxTextReply bytes (headers included
+//   when asked for), read in time linear in their size; a longer one fails
+//   like no reply at all (result 0, the empty text). Downloads write at most
+//   kDefaultDownloadCap bytes unless the caller sets its own cap
+//   (SetSizeLimit); the file then holds what came before the cap;
+// - http and https only, redirects included: any other scheme fails like an
+//   unreachable server;
+// - the program's shutdown (SetShuttingDown): every transfer under way ends
+//   within 100 ms, and no new one starts.
+// TransferSucceeded tells afterwards whether the transfer ran to its end.
 
 #include <chrono>
 #include <cstddef>
@@ -38,10 +43,27 @@ class FETCHKIT_EXPORT CFetchkit {
   ~CFetchkit();
 
   static constexpr std::size_t kMaxTextReply = 16u << 20;
+  static constexpr std::chrono::seconds kDefaultTimeLimit{300};
+  static constexpr std::uint64_t kDefaultDownloadCap = std::uint64_t{256} << 20;
 
   // Overall limit of each later request of this object, from the start of
-  // the connection to the last byte; 0 (the default) is none.
+  // the connection to the last byte; 0 or less: kDefaultTimeLimit.
   void SetTimeLimit(std::chrono::milliseconds limit);
+  // Largest body each later download of this object writes (0: the
+  // default, kDefaultDownloadCap); a larger one ends the transfer there.
+  // Text replies: at most the smaller of this and kMaxTextReply.
+  void SetSizeLimit(std::uint64_t bytes);
+  // Whether the last request's transfer ran to its end: connected, the
+  // whole body within the limits, not stopped by the progress function or
+  // the shutdown. The HTTP status plays no part (an error page is a reply).
+  bool TransferSucceeded() const { return m_bTransferSucceeded; }
+
+  // The program is ending (true): every transfer of every object under way
+  // ends within 100 ms as failed, and later ones fail at once. False lets
+  // transfers run again (a new application object in the same process, as
+  // tests make them). Any thread.
+  static void SetShuttingDown(bool shuttingDown);
+  static bool IsShuttingDown();
   // The pending text is owned by one object only.
   CFetchkit(const CFetchkit&) = delete;
   CFetchkit& operator=(const CFetchkit&) = delete;
@@ -85,4 +107,6 @@ class FETCHKIT_EXPORT CFetchkit {
 
   char* m_pParams;
   long m_nTimeLimitMs;
+  std::uint64_t m_nSizeLimit;
+  bool m_bTransferSucceeded;
 };

@@ -23,6 +23,13 @@ struct Curl {
   decltype(&::curl_easy_perform) easyPerform = nullptr;
   decltype(&::curl_easy_getinfo) easyGetinfo = nullptr;
   decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
+  decltype(&::curl_multi_init) multiInit = nullptr;
+  decltype(&::curl_multi_add_handle) multiAddHandle = nullptr;
+  decltype(&::curl_multi_remove_handle) multiRemoveHandle = nullptr;
+  decltype(&::curl_multi_perform) multiPerform = nullptr;
+  decltype(&::curl_multi_poll) multiPoll = nullptr;
+  decltype(&::curl_multi_info_read) multiInfoRead = nullptr;
+  decltype(&::curl_multi_cleanup) multiCleanup = nullptr;
 };
 
 template <typename Function>
@@ -43,7 +50,14 @@ const Curl* Loaded() {
              Bind(library, "curl_easy_init", curl.easyInit) && Bind(library, "curl_easy_setopt", curl.easySetopt) &&
              Bind(library, "curl_easy_perform", curl.easyPerform) &&
              Bind(library, "curl_easy_getinfo", curl.easyGetinfo) &&
-             Bind(library, "curl_easy_cleanup", curl.easyCleanup);
+             Bind(library, "curl_easy_cleanup", curl.easyCleanup) &&
+             Bind(library, "curl_multi_init", curl.multiInit) &&
+             Bind(library, "curl_multi_add_handle", curl.multiAddHandle) &&
+             Bind(library, "curl_multi_remove_handle", curl.multiRemoveHandle) &&
+             Bind(library, "curl_multi_perform", curl.multiPerform) &&
+             Bind(library, "curl_multi_poll", curl.multiPoll) &&
+             Bind(library, "curl_multi_info_read", curl.multiInfoRead) &&
+             Bind(library, "curl_multi_cleanup", curl.multiCleanup);
   });
   return loaded ? &curl : nullptr;
 }
@@ -103,6 +117,43 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
 
 void curl_easy_cleanup(CURL* handle) {
   if (const Curl* curl = Loaded()) curl->easyCleanup(handle);
+}
+
+// The multi interface runs each transfer so that it can be woken at once
+// (see Fetchkit.cpp).
+CURLM* curl_multi_init() {
+  const Curl* curl = Loaded();
+  return curl ? curl->multiInit() : nullptr;
+}
+
+CURLMcode curl_multi_add_handle(CURLM* multi, CURL* handle) {
+  const Curl* curl = Loaded();
+  return curl ? curl->multiAddHandle(multi, handle) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* handle) {
+  const Curl* curl = Loaded();
+  return curl ? curl->multiRemoveHandle(multi, handle) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_perform(CURLM* multi, int* running) {
+  const Curl* curl = Loaded();
+  return curl ? curl->multiPerform(multi, running) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd extra[], unsigned extraCount, int timeoutMs, int* ready) {
+  const Curl* curl = Loaded();
+  return curl ? curl->multiPoll(multi, extra, extraCount, timeoutMs, ready) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMsg* curl_multi_info_read(CURLM* multi, int* left) {
+  const Curl* curl = Loaded();
+  return curl ? curl->multiInfoRead(multi, left) : nullptr;
+}
+
+CURLMcode curl_multi_cleanup(CURLM* multi) {
+  const Curl* curl = Loaded();
+  return curl ? curl->multiCleanup(multi) : CURLM_INTERNAL_ERROR;
 }
 
 }  // extern "C"

@@ -8,10 +8,14 @@
 #include "Fetchkit.h"
 
 #include <curl/curl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <mutex>
 
@@ -25,6 +29,20 @@ constexpr long kDefaultStallSeconds = 60;
 // large reply then costs a sixth of the reads and callbacks. The curl tool
 // reads with the same size.
 constexpr long kReceiveBufferBytes = 100 * 1024;
+// The schemes spoken, for the first request and for every redirect.
+constexpr char kAllowedSchemes[] = "http,https";
+// Longest wait for the connection between two looks at the shutdown signal,
+// should its wake-up ever be missed; libcurl's own timers wake it sooner.
+constexpr int kPollMs = 1000;
+
+// The program's shutdown: a flag, and an eventfd that is readable from then
+// on, so that every transfer waiting for its connection wakes at once.
+std::atomic<bool> g_shuttingDown{false};
+
+int ShutdownFd() {
+  static const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
+}
 
 std::once_flag g_globalInitOnce;
 bool g_globalInitDone = false;  // written only inside call_once
@@ -67,9 +85,26 @@ char* BuildAddress(const char* address, const char* params) {
   return url;
 }
 
-// Bytes go to the file unchanged; a short write stops the transfer.
-size_t WriteToFile(char* block, size_t size, size_t count, void* file) {
-  return std::fwrite(block, 1, size * count, static_cast<FILE*>(file));
+// A download's file and how much of its cap is used.
+struct FileSink {
+  FILE* file;
+  std::uint64_t written;
+  std::uint64_t cap;
+  bool overCap;
+};
+
+// Bytes go to the file unchanged; a short write, or a block that would pass
+// the cap, stops the transfer.
+size_t WriteToFile(char* block, size_t size, size_t count, void* sinkData) {
+  auto& sink = *static_cast<FileSink*>(sinkData);
+  const std::size_t blockLength = size * count;
+  if (blockLength > sink.cap - sink.written) {
+    sink.overCap = true;
+    return blockLength == 0 ? 1 : 0;
+  }
+  const std::size_t written = std::fwrite(block, 1, blockLength, sink.file);
+  sink.written += written;
+  return written;
 }
 
 enum class ParamsGo { InAddress, AsFormBody };
@@ -93,6 +128,10 @@ class Transfer {
     if (m_url == nullptr) return false;
     curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(m_handle, CURLOPT_TIMEOUT_MS, timeLimitMs);
+    curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, kAllowedSchemes);
+    curl_easy_setopt(m_handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes);
+    // Several threads run transfers; no signal may reach the wrong one.
+    curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
     // Whatever the overall limit, a transfer that stalls completely is given
     // up, so a server that never answers cannot hang the caller.
     curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -110,12 +149,44 @@ class Transfer {
   }
 
   // A failed connection, a stall or an error status all end the same way,
-  // with whatever arrived; only a reply over the text cap is told apart.
-  CURLcode Perform() { return curl_easy_perform(m_handle); }
+  // with whatever arrived; the result tells them apart for
+  // TransferSucceeded. The transfer runs on a multi handle of its own,
+  // whose wait also watches the shutdown signal: libcurl calls a progress
+  // function only about once a second while nothing arrives, too seldom to
+  // stop within 100 ms.
+  CURLcode Perform() {
+    if (g_shuttingDown.load()) return CURLE_ABORTED_BY_CALLBACK;
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    if (curl_multi_add_handle(multi, m_handle) == CURLM_OK) {
+      result = RunUntilDone(multi);
+      curl_multi_remove_handle(multi, m_handle);
+    }
+    curl_multi_cleanup(multi);
+    return result;
+  }
 
   CURL* Handle() const { return m_handle; }
 
  private:
+  CURLcode RunUntilDone(CURLM* multi) {
+    for (;;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_RECV_ERROR;
+      if (running == 0) {
+        int left = 0;
+        const CURLMsg* message = curl_multi_info_read(multi, &left);
+        return message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR;
+      }
+      if (g_shuttingDown.load()) return CURLE_ABORTED_BY_CALLBACK;
+      curl_waitfd shutdown{ShutdownFd(), CURL_WAIT_POLLIN, 0};
+      if (curl_multi_poll(multi, &shutdown, shutdown.fd >= 0 ? 1 : 0, kPollMs, nullptr) != CURLM_OK) {
+        return CURLE_RECV_ERROR;
+      }
+    }
+  }
+
   CURL* m_handle;
   char* m_url;
   const char* m_formBody = nullptr;
@@ -144,6 +215,7 @@ struct ResponseSink {
   std::size_t length;
   std::size_t capacity;  // bytes allocated at *holder
   std::size_t received;  // every byte of this reply, NULs included
+  std::size_t cap;       // most bytes the reply may have
   bool overCap;
 };
 
@@ -163,15 +235,23 @@ std::size_t AnnouncedRoom(const ResponseSink& sink) {
   if (curl_easy_getinfo(sink.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK || announced <= 0) {
     return 0;
   }
-  return std::min(static_cast<std::uint64_t>(announced),
-                  static_cast<std::uint64_t>(CFetchkit::kMaxTextReply - sink.received));
+  return std::min(static_cast<std::uint64_t>(announced), static_cast<std::uint64_t>(sink.cap - sink.received));
 }
 
-std::uint32_t RunTextRequest(char*& params, ParamsGo paramsGo, long timeLimitMs, const TextRequest& request,
+// What every request of one object shares: its limits, and where it tells
+// whether the transfer succeeded.
+struct Limits {
+  long timeLimitMs;
+  std::uint64_t sizeLimit;
+  bool* succeeded;
+};
+
+std::uint32_t RunTextRequest(char*& params, ParamsGo paramsGo, const Limits& limits, const TextRequest& request,
                              curl_write_callback writeResponseData) {
+  *limits.succeeded = false;
   if (request.address == nullptr || request.ppResponse == nullptr) return 0;
   Transfer transfer;
-  if (!transfer.Open(request.address, params, paramsGo, timeLimitMs)) return 0;
+  if (!transfer.Open(request.address, params, paramsGo, limits.timeLimitMs)) return 0;
   CURL* handle = transfer.Handle();
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeResponseData);
   if (*request.ppResponse == nullptr) {
@@ -180,17 +260,20 @@ std::uint32_t RunTextRequest(char*& params, ParamsGo paramsGo, long timeLimitMs,
     **request.ppResponse = '\0';
   }
   const std::size_t length = std::strlen(*request.ppResponse);
-  ResponseSink sink{handle, request.ppResponse, length, length + 1, 0, false};
+  const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(limits.sizeLimit, CFetchkit::kMaxTextReply));
+  ResponseSink sink{handle, request.ppResponse, length, length + 1, 0, cap, false};
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
   // A reply that announces more than the cap ends before its body.
-  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(CFetchkit::kMaxTextReply));
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
   transfer.SetPeerCheckAndFormBody();
   if (request.followRedirects) curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   if (request.includeHeader) curl_easy_setopt(handle, CURLOPT_HEADER, 1L);
   if (request.cookie) curl_easy_setopt(handle, CURLOPT_COOKIE, request.cookie);
-  if (transfer.Perform() == CURLE_FILESIZE_EXCEEDED) sink.overCap = true;
+  const CURLcode result = transfer.Perform();
+  if (result == CURLE_FILESIZE_EXCEEDED) sink.overCap = true;
   ConsumeParams(params);
   if (sink.overCap) DropOversizedReply(sink);
+  *limits.succeeded = result == CURLE_OK && !sink.overCap;
   return static_cast<std::uint32_t>(sink.length);
 }
 
@@ -201,10 +284,11 @@ struct FileRequest {
   void* progressData;
 };
 
-bool RunDownload(char*& params, ParamsGo paramsGo, long timeLimitMs, const FileRequest& request) {
+bool RunDownload(char*& params, ParamsGo paramsGo, const Limits& limits, const FileRequest& request) {
+  *limits.succeeded = false;
   if (request.address == nullptr || request.filePath == nullptr) return false;
   Transfer transfer;
-  if (!transfer.Open(request.address, params, paramsGo, timeLimitMs)) return false;
+  if (!transfer.Open(request.address, params, paramsGo, limits.timeLimitMs)) return false;
   CURL* handle = transfer.Handle();
   if (request.progress) {
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -217,23 +301,48 @@ bool RunDownload(char*& params, ParamsGo paramsGo, long timeLimitMs, const FileR
   // Each received block goes out in one write; through the 4 KiB stream
   // buffer it took a dozen or more.
   std::setvbuf(file, nullptr, _IONBF, 0);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
+  FileSink sink{file, 0, limits.sizeLimit, false};
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+  // A body that announces more than the cap ends before it is written.
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.sizeLimit));
   transfer.SetPeerCheckAndFormBody();
-  transfer.Perform();
-  std::fclose(file);
+  const CURLcode result = transfer.Perform();
+  const bool closed = std::fclose(file) == 0;
   ConsumeParams(params);
+  *limits.succeeded = result == CURLE_OK && !sink.overCap && closed;
   return true;
 }
 
 }  // namespace
 
-CFetchkit::CFetchkit() : m_pParams(nullptr), m_nTimeLimitMs(0) {}
+CFetchkit::CFetchkit()
+    : m_pParams(nullptr),
+      m_nTimeLimitMs(std::chrono::milliseconds(kDefaultTimeLimit).count()),
+      m_nSizeLimit(kDefaultDownloadCap),
+      m_bTransferSucceeded(false) {}
 
 CFetchkit::~CFetchkit() { std::free(m_pParams); }
 
 void CFetchkit::SetTimeLimit(std::chrono::milliseconds limit) {
-  m_nTimeLimitMs = limit.count() > 0 ? static_cast<long>(limit.count()) : 0;
+  m_nTimeLimitMs = limit.count() > 0 ? static_cast<long>(std::min<std::chrono::milliseconds::rep>(limit.count(), LONG_MAX))
+                                     : static_cast<long>(std::chrono::milliseconds(kDefaultTimeLimit).count());
 }
+
+void CFetchkit::SetSizeLimit(std::uint64_t bytes) { m_nSizeLimit = bytes > 0 ? bytes : kDefaultDownloadCap; }
+
+void CFetchkit::SetShuttingDown(bool shuttingDown) {
+  g_shuttingDown.store(shuttingDown);
+  const int fd = ShutdownFd();
+  if (fd < 0) return;
+  std::uint64_t count = 1;
+  if (shuttingDown) {
+    [[maybe_unused]] const ssize_t written = ::write(fd, &count, sizeof count);
+  } else {
+    [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof count);
+  }
+}
+
+bool CFetchkit::IsShuttingDown() { return g_shuttingDown.load(); }
 
 void CFetchkit::AddParam(const char* name, const char* value) {
   if (name == nullptr || value == nullptr) return;
@@ -257,24 +366,26 @@ void CFetchkit::AddParam(const char* name, const char* value) {
 
 std::uint32_t CFetchkit::DoGet(const char* address, char** ppResponse, const char* cookie, bool includeHeader,
                                bool followRedirects) {
-  return RunTextRequest(m_pParams, ParamsGo::InAddress, m_nTimeLimitMs,
+  return RunTextRequest(m_pParams, ParamsGo::InAddress, {m_nTimeLimitMs, m_nSizeLimit, &m_bTransferSucceeded},
                         {address, ppResponse, cookie, includeHeader, followRedirects}, WriteResponseData);
 }
 
 std::uint32_t CFetchkit::DoPost(const char* address, char** ppResponse, const char* cookie, bool includeHeader,
                                 bool followRedirects) {
-  return RunTextRequest(m_pParams, ParamsGo::AsFormBody, m_nTimeLimitMs,
+  return RunTextRequest(m_pParams, ParamsGo::AsFormBody, {m_nTimeLimitMs, m_nSizeLimit, &m_bTransferSucceeded},
                         {address, ppResponse, cookie, includeHeader, followRedirects}, WriteResponseData);
 }
 
 bool CFetchkit::DownloadFile_Post(const char* address, const char* filePath, FETCHKIT_PROGRESS_FUNC progress,
                                   void* progressData) {
-  return RunDownload(m_pParams, ParamsGo::AsFormBody, m_nTimeLimitMs, {address, filePath, progress, progressData});
+  return RunDownload(m_pParams, ParamsGo::AsFormBody, {m_nTimeLimitMs, m_nSizeLimit, &m_bTransferSucceeded},
+                     {address, filePath, progress, progressData});
 }
 
 bool CFetchkit::DownloadFile_Get(const char* address, const char* filePath, FETCHKIT_PROGRESS_FUNC progress,
                                  void* progressData) {
-  return RunDownload(m_pParams, ParamsGo::InAddress, m_nTimeLimitMs, {address, filePath, progress, progressData});
+  return RunDownload(m_pParams, ParamsGo::InAddress, {m_nTimeLimitMs, m_nSizeLimit, &m_bTransferSucceeded},
+                     {address, filePath, progress, progressData});
 }
 
 void CFetchkit::ReleaseResponse(char** ppResponse) {
@@ -288,7 +399,7 @@ std::size_t CFetchkit::WriteResponseData(char* block, std::size_t size, std::siz
   const std::size_t blockLength = size * count;
   // Any value but blockLength makes libcurl stop; the text so far stays.
   const std::size_t refuse = blockLength == 0 ? 1 : 0;
-  if (blockLength > kMaxTextReply - sink.received) {
+  if (blockLength > sink.cap - sink.received) {
     sink.overCap = true;
     return refuse;
   }

@@ -70,11 +70,18 @@ bool IsPdfFile(const std::string& path) {
   return file.read(head, sizeof head) && std::memcmp(head, "%PDF-", sizeof head) == 0;
 }
 
-void DownloadLabelOverHttp(const CString& url, const CString& orderIds, const CString& tname, const std::string& filePath) {
+bool DownloadLabelOverHttp(const CString& url, const CString& orderIds, const CString& tname, const std::string& filePath,
+                           const LabelDownloadLimits& limits) {
   CFetchkit fetch;
+  fetch.SetTimeLimit(limits.time);
+  fetch.SetSizeLimit(limits.maxFileBytes);
   fetch.AddParam("order_id", EncodeFormValue(orderIds).c_str());
   fetch.AddParam("tname", EncodeFormValue(tname).c_str());
   fetch.AddParam("jmm", LabelDigest(orderIds).c_str());
-  // Whether anything usable arrived is decided by looking at the file.
-  fetch.DownloadFile_Post(url.c_str(), filePath.c_str(), nullptr, nullptr);
+  // Whether what arrived is a label is decided by looking at the file; a
+  // cut transfer leaves none, since its first bytes may well read as one.
+  if (!fetch.DownloadFile_Post(url.c_str(), filePath.c_str(), nullptr, nullptr)) return false;
+  if (fetch.TransferSucceeded()) return true;
+  std::remove(filePath.c_str());
+  return false;
 }

@@ -2,6 +2,7 @@
 // The label file of one print job: where it goes and how it is fetched over
 // HTTP from the label service.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,16 @@ CString EncodeFormValue(const CString& value);
 // True when the file begins with "%PDF-".
 bool IsPdfFile(const std::string& path);
 
+// Bounds of the HTTP label download, as the order-file service's: the job
+// holds the print lock meanwhile, and the next label waits behind it.
+struct LabelDownloadLimits {
+  std::chrono::milliseconds time{std::chrono::seconds(60)};  // the whole exchange
+  std::uint64_t maxFileBytes = 16u << 20;                   // a label is some 100 KB
+};
+
 // The HTTP download of the label into `filePath` (the fields order_id, tname
-// and jmm posted to the label service).
-void DownloadLabelOverHttp(const CString& url, const CString& orderIds, const CString& tname, const std::string& filePath);
+// and jmm posted to the label service). False when the transfer did not run
+// to its end (no server, a limit, the program's shutdown): no file is left
+// at `filePath` then, not even the part that came.
+bool DownloadLabelOverHttp(const CString& url, const CString& orderIds, const CString& tname, const std::string& filePath,
+                           const LabelDownloadLimits& limits = {});

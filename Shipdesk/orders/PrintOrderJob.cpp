@@ -102,12 +102,17 @@ bool DownloadAndPrint(const ORDER_PRINT_INFO& job, const Stopwatch& total, CStri
   return false;
 }
 
+void LogDropped(const ORDER_PRINT_INFO& job) { LogStep("程序退出，未打印运单：", job.orderIds); }
+
 // One job under g_printLock: the failure's text, empty when it printed.
 CString RunPrintOrderJob(const ORDER_PRINT_INFO& job, CPrintJobHost& host) {
   CString result;
   const std::lock_guard printLock(g_printLock);
   // At exit the jobs still waiting are dropped: nobody is left to see them.
-  if (platform::gui::ShuttingDown()) return {};
+  if (platform::gui::ShuttingDown()) {
+    LogDropped(job);
+    return {};
+  }
   host.ShowWaitMessage(Utf8ToAnsiText("开始下载"));
   const Stopwatch total;
   const bool printed = DownloadAndPrint(job, total, &result);
@@ -142,6 +147,7 @@ void DrainLabelQueue() {
     {
       const std::lock_guard guard(queue.lock);
       if (queue.jobs.empty() || platform::gui::ShuttingDown()) {
+        for (const LabelQueue::Entry& dropped : queue.jobs) LogDropped(dropped.job);
         queue.jobs.clear();
         queue.draining = false;
         return;

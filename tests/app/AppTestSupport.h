@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "DemoRun.h"
+#include "Fetchkit.h"
 #include "FVGroupApp.h"
 #include "FVGroupDoc.h"
 #include "FVGroupView.h"
@@ -50,12 +51,13 @@ inline void PumpFor(int ms) {
 
 // What a second start of the program answers (whether it should end),
 // asked from a thread of its own, as from another process, while this
-// thread keeps handling events.
-inline bool SecondStart() {
+// thread keeps handling events. An ending instance is waited for at most
+// `endingWait`.
+inline bool SecondStart(std::chrono::milliseconds endingWait = std::chrono::seconds(10)) {
   std::atomic<bool> finished{false};
   bool found = false;
   std::thread asker([&] {
-    found = platform::gui::AskRunningInstanceToShow(LoadStringResource(IDS_PRODUCT_TITLE));
+    found = platform::gui::AskRunningInstanceToShow(LoadStringResource(IDS_PRODUCT_TITLE), endingWait);
     finished = true;
   });
   PumpUntil([&] { return finished.load(); }, 15000);
@@ -134,7 +136,11 @@ class ClientTest : public ::testing::Test {
   int Exit() {
     m_started = false;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return theApp.ExitInstance();
+    const int code = theApp.ExitInstance();
+    // The exit stopped every transfer of the process, the test's own talk
+    // to the simulator included; the process goes on as a new one would.
+    CFetchkit::SetShuttingDown(false);
+    return code;
   }
   // Started and showing the home page in its first tab.
   bool StartAtHome() { return Start() && WaitForHomePage(); }

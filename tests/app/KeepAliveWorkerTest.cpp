@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Fetchkit.h"
 #include "SessionKeepAlive.h"
 #include "SimulatorProcess.h"
 #include "simhttp/Server.h"
@@ -73,8 +76,35 @@ TEST(KeepAliveWorkerTest, OneRequestAtATimeAndNoneLeftBehind) {
     EXPECT_TRUE(keepAlive.Refresh(url, "S3"));
     ASSERT_TRUE(server.WaitForRequests(3, std::chrono::seconds(30)));
     held.Release(3);
-  }  // the worker goes with the object, the third request answered or not
+  }  // the destructor leaves the third request to the worker, which ends with it
   EXPECT_EQ(server.Requests().size(), 3u);
+  EXPECT_TRUE(WaitFor([] { return CSessionKeepAlive::WorkersLeft() == 0; }));
+}
+
+// A service that trickles its reply, a byte a second, would hold the frame's
+// end for the request's whole time limit: the destructor does not wait, the
+// reply reaches no handler after it, and the program's shutdown ends the
+// transfer.
+TEST(KeepAliveWorkerTest, TheEndNeverWaitsForARequestOut) {
+  simtest::SimulatorProcess sim;
+  ASSERT_TRUE(sim.Running());
+  ASSERT_TRUE(sim.Script("/session/keepalive", "slow", std::string(200, ' ') + "<response/>",
+                         {{"delay_ms", "0"}, {"chunk", "1"}, {"chunk_delay_ms", "1000"}}));
+  std::atomic<bool> handled{false};
+  std::optional<CSessionKeepAlive> keepAlive;
+  keepAlive.emplace();
+  keepAlive->SetReplyHandler([&](std::string) { handled = true; });
+  ASSERT_TRUE(keepAlive->Refresh(sim.BaseUrl() + "/session/keepalive", "S1"));
+  ASSERT_TRUE(WaitFor([&] { return sim.Requests().size() == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  keepAlive.reset();
+  const auto destroying = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(destroying, std::chrono::seconds(10)) << "the destructor waited for the reply";
+  EXPECT_EQ(CSessionKeepAlive::WorkersLeft(), 1);
+  CFetchkit::SetShuttingDown(true);
+  EXPECT_TRUE(WaitFor([] { return CSessionKeepAlive::WorkersLeft() == 0; }));
+  CFetchkit::SetShuttingDown(false);
+  EXPECT_FALSE(handled);
 }
 
 TEST(KeepAliveWorkerTest, RepliesReachTheHandlerSetFromAnotherThread) {

@@ -12,63 +12,12 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "ProgramRun.h"
 #include "platform/NamedMutex.h"
 #include "Screenshots.h"
 
 namespace apptest {
 namespace {
-
-// One run of the Shipdesk program in `folder` with the demo hooks' events.
-class ProgramRun {
- public:
-  ProgramRun(const std::filesystem::path& folder, const std::map<QString, QString>& extra) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    env.insert("SHIPDESK_DEMO_EVENTS", "1");
-    env.insert("SHIPDESK_DEMO_BOXES", QString::fromStdString((folder / "boxes.txt").string()));
-    for (const auto& [name, value] : extra) env.insert(name, value);
-    m_process.setProcessEnvironment(env);
-    m_process.setWorkingDirectory(QString::fromStdString(folder.string()));
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(SHIPDESK_PROGRAM, {});
-  }
-  ~ProgramRun() {
-    if (m_process.state() == QProcess::NotRunning) return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-      m_process.kill();
-      m_process.waitForFinished(5000);
-    }
-  }
-  // Waits for the event line (bounded); true when it came.
-  bool WaitFor(const std::string& event, int timeoutMs = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (m_events.find("shipdesk-demo: " + event) == std::string::npos && timer.elapsed() < timeoutMs &&
-           m_process.state() != QProcess::NotRunning) {
-      m_process.waitForReadyRead(100);
-      m_events += m_process.readAllStandardOutput().toStdString();
-    }
-    m_events += m_process.readAllStandardOutput().toStdString();
-    return m_events.find("shipdesk-demo: " + event) != std::string::npos;
-  }
-  // The exit code, or -1 when it had not ended in time.
-  int WaitForExit(int timeoutMs = 60000) {
-    if (!m_process.waitForFinished(timeoutMs)) return -1;
-    m_events += m_process.readAllStandardOutput().toStdString();
-    m_errors += m_process.readAllStandardError().toStdString();
-    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-  }
-  const std::string& Events() const { return m_events; }
-  // What the program wrote to its standard error, once it has ended.
-  const std::string& Errors() const { return m_errors; }
-
- private:
-  QProcess m_process;
-  std::string m_events;
-  std::string m_errors;
-};
 
 class ProgramRunTest : public ClientTest {
  protected:

@@ -60,10 +60,17 @@ TEST_F(SecondStartTest, WhileLockedTheUnlockDialogComesForward) {
   EXPECT_TRUE(askedWhileLocked);
 }
 
-TEST_F(SecondStartTest, AfterTheFrameHasGoneANewStartIsAFirstOneAgain) {
+// Once the frame has gone the program is ending: a new start waits for
+// this process to end instead of running beside it, and ends itself when
+// the process is still there at its bound. (Another process sees the end:
+// ProgramRunTest.)
+TEST_F(SecondStartTest, AfterTheFrameHasGoneANewStartWaitsForTheProcessToEnd) {
   ASSERT_TRUE(Start());
   Frame()->OnCommand(ID_APP_QUIT);
-  EXPECT_FALSE(SecondStart());
+  EXPECT_TRUE(SecondStart(std::chrono::milliseconds(500)));
+  Exit();
+  EXPECT_TRUE(SecondStart(std::chrono::milliseconds(500)));
+  EXPECT_TRUE(raised.empty());
 }
 
 }  // namespace

@@ -245,5 +245,34 @@ TEST_F(ServerMenuTest, SavesTheMenusAndTheToolbar) {
   Save(bar, "server-menu-toolbar-large.png");
 }
 
+// Icons from two hosts, the first of which never answers: the other host's
+// icon is applied, with its toolbar button, as soon as it is in; only the
+// silent host's own item goes without.
+TEST_F(ServerMenuTest, ASilentIconHostHoldsBackOnlyItsOwnIcons) {
+  ASSERT_TRUE(sim->Script("/portal/icons/mute_16.bmp", "silent"));
+  ASSERT_TRUE(sim->Script("/portal/icons/mute_24.bmp", "silent"));
+  std::string xml = R"xml(<menu status="1"><file>
+ <i title="静默" type="web" target="frame" src="{B}/portal/orders" ico="{L}/portal/icons/mute_24.bmp" toolbar="1"/>
+ <i title="在线下单" type="web" target="frame" src="{B}/portal/ship" ico="{B}/portal/icons/ship_24.bmp" toolbar="2"/>
+</file></menu>)xml";
+  const std::string local = "http://localhost:" + std::to_string(sim->Port());
+  for (std::size_t at; (at = xml.find("{L}")) != std::string::npos;) xml.replace(at, 3, local);
+  for (std::size_t at; (at = xml.find("{B}")) != std::string::npos;) xml.replace(at, 3, sim->BaseUrl());
+  theApp.m_strMenuXml = xml;
+  ASSERT_TRUE(StartAtHome());
+  ASSERT_TRUE(PumpUntil([this] {
+    const CServerToolBar* bar = Frame()->GetServerToolBar();
+    return bar && bar->GetButtonCount() == 1;
+  }, 20000));
+  ASSERT_TRUE(PumpUntil([this] { return !RequestsTo("/portal/icons/mute_16.bmp").empty(); }, 20000));
+  EXPECT_FALSE(Frame()->AreMenuIconsLoaded()) << "the silent host's download is still out";
+  const MenuItemMap& items = Frame()->GetMenuItems();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_TRUE(items.at(40000).pBmpSmall.isNull());
+  EXPECT_EQ(items.at(40001).pBmpSmall.size(), QSize(16, 16));
+  EXPECT_EQ(items.at(40001).pBmpLarge.size(), QSize(24, 24));
+  Save(Frame()->GetServerToolBar(), "server-menu-toolbar-silent-host.png");
+}
+
 }  // namespace
 }  // namespace apptest

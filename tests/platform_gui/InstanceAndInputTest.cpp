@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +78,33 @@ TEST_F(SingleInstanceTest, AnInstanceWithoutAMarkedWindowLetsTheStartGoOn) {
   platform::gui::InstanceListener listener;
   ASSERT_TRUE(listener.Listen("mark", [] { return false; }));
   EXPECT_FALSE(Ask("mark"));
+}
+
+// An instance that is ending is waited for: a start goes on only once it
+// has gone, and counts it as running while it is still there.
+TEST_F(SingleInstanceTest, AnEndingInstanceHoldsTheNameUntilItHasGone) {
+  int shown = 0;
+  auto listener = std::make_unique<platform::gui::InstanceListener>();
+  ASSERT_TRUE(listener->Listen("mark", [&] {
+    ++shown;
+    return true;
+  }));
+  listener->SetEnding();
+  std::atomic<bool> finished{false};
+  bool found = false;
+  std::thread asker([&] {
+    found = platform::gui::AskRunningInstanceToShow("mark", std::chrono::milliseconds(300));
+    finished = true;
+  });
+  PumpUntil([&] { return finished.load(); }, 15000);
+  asker.join();
+  EXPECT_TRUE(found);
+  EXPECT_EQ(shown, 0) << "an ending instance shows nothing";
+  platform::gui::InstanceListener another;
+  EXPECT_FALSE(another.Listen("mark", [] { return true; }));
+  listener.reset();
+  EXPECT_FALSE(Ask("mark"));
+  EXPECT_TRUE(another.Listen("mark", [] { return true; }));
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftByACrashedInstanceIsTakenOver) {

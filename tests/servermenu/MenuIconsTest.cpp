@@ -46,6 +46,21 @@ TEST(MenuIcons, FileNameIsTheLastAddressElementWithoutQuery) {
   }
 }
 
+TEST(MenuIcons, IconsAreFetchedPerHostOfTheirAddress) {
+  const struct {
+    const char* address;
+    const char* host;
+  } cases[] = {
+      {"http://h/icons/a_24.png", "http://h"},
+      {"HTTP://Icons.Example:8080/a_24.png?v=1", "http://icons.example:8080"},
+      {"https://h?x=/y", "https://h"},
+      {"http://h#frag", "http://h"},
+      {"/icons/a_24.png", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IconHost(c.address), c.host) << c.address;
+}
+
 TEST(MenuIcons, AddressesCarryTheSessionIdAndAnEncodedNumber) {
   EXPECT_EQ(XmlMenuCommandAddress("http://h/p", "S1"), "http://h/p?sid=S1");
   EXPECT_EQ(XmlMenuCommandAddress("http://h/p?a=1", "S1"), "http://h/p?a=1&sid=S1");

@@ -26,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 constexpr char kShowRequest[] = "show\n";
 constexpr char kShownAnswer[] = "shown\n";
 constexpr char kNoneAnswer[] = "none\n";
+constexpr char kEndingAnswer[] = "ending\n";
 // A running instance answers at once from its event loop; a busy one gets
 // this long before the second start gives up waiting (it still ends).
 constexpr int kAnswerWaitMs = 5000;
@@ -110,13 +111,19 @@ bool SendAll(int fd, const char* text, Clock::time_point deadline) {
   return true;
 }
 
-// The first line the peer sends, its newline included; empty when none
-// whole came before the deadline or the peer closed.
-std::string ReceiveLine(int fd, Clock::time_point deadline) {
+enum class Received { kLine, kClosed, kTimedOut };
+
+// The first line the peer sends, its newline included, into `line`;
+// kClosed when the peer closed (or failed) first, kTimedOut when the
+// deadline passed first.
+Received ReceiveLine(int fd, Clock::time_point deadline, std::string& line) {
   std::string received;
   for (;;) {
     const size_t end = received.find('\n');
-    if (end != std::string::npos) return received.substr(0, std::min(end + 1, kLineLimit));
+    if (end != std::string::npos) {
+      line = received.substr(0, std::min(end + 1, kLineLimit));
+      return Received::kLine;
+    }
     char chunk[64];
     const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
     if (n > 0) {
@@ -124,10 +131,25 @@ std::string ReceiveLine(int fd, Clock::time_point deadline) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      if (!WaitUntil(fd, POLLIN, deadline)) return {};
+      if (!WaitUntil(fd, POLLIN, deadline)) return Received::kTimedOut;
     } else {
-      return {};
+      return Received::kClosed;
     }
+  }
+}
+
+// True once the peer has closed: its process has ended (the system closes
+// its sockets) or it let go of the channel.
+bool WaitForClose(int fd, Clock::time_point deadline) {
+  for (;;) {
+    char chunk[64];
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (!WaitUntil(fd, POLLIN, deadline)) return false;
+      continue;
+    }
+    return true;
   }
 }
 
@@ -135,8 +157,8 @@ std::string ReceiveLine(int fd, Clock::time_point deadline) {
 // answered on the GUI thread; the connection goes when the asker does.
 class AskerConnection : public QObject {
  public:
-  AskerConnection(int fd, const std::function<bool()>& show, QObject* parent)
-      : QObject(parent), m_socket(fd), m_notifier(fd, QSocketNotifier::Read, this), m_show(show) {
+  AskerConnection(int fd, const std::function<bool()>& show, const bool& ending, QObject* parent)
+      : QObject(parent), m_socket(fd), m_notifier(fd, QSocketNotifier::Read, this), m_show(show), m_ending(ending) {
     QObject::connect(&m_notifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
   }
 
@@ -155,8 +177,12 @@ class AskerConnection : public QObject {
     if (end == std::string::npos) return;
     const std::string line = m_received.substr(0, std::min(end + 1, kLineLimit));
     m_received.erase(0, line.size());
-    const bool shown = line == kShowRequest && m_show && m_show();
-    const char* answer = shown ? kShownAnswer : kNoneAnswer;
+    const char* answer = kNoneAnswer;
+    if (line == kShowRequest && m_ending) {
+      answer = kEndingAnswer;
+    } else if (line == kShowRequest && m_show && m_show()) {
+      answer = kShownAnswer;
+    }
     // A few bytes into an empty socket buffer; an asker that has gone misses them.
     (void)::send(m_socket.get(), answer, std::strlen(answer), MSG_NOSIGNAL);
   }
@@ -164,6 +190,7 @@ class AskerConnection : public QObject {
   Socket m_socket;
   QSocketNotifier m_notifier;
   const std::function<bool()>& m_show;
+  const bool& m_ending;
   std::string m_received;
 };
 
@@ -178,26 +205,35 @@ std::string InstanceSocketPath(const std::string& markName) {
   return folder + "instance-" + digest.toStdString() + ".sock";
 }
 
-bool AskRunningInstanceToShow(const std::string& markName) {
+bool AskRunningInstanceToShow(const std::string& markName, std::chrono::milliseconds endingWait) {
   const std::string path = InstanceSocketPath(markName);
   if (path.empty()) return false;
   const Socket socket = ConnectTo(path);
   if (socket.get() < 0) return false;
   SendAll(socket.get(), kShowRequest, Clock::now() + std::chrono::milliseconds(kConnectWaitMs));
   // Connected means an instance runs; only its word that it has no window
-  // left lets this start go on.
-  const std::string answer = ReceiveLine(socket.get(), Clock::now() + std::chrono::milliseconds(kAnswerWaitMs));
+  // yet, or its end, lets this start go on.
+  std::string answer;
+  switch (ReceiveLine(socket.get(), Clock::now() + std::chrono::milliseconds(kAnswerWaitMs), answer)) {
+    case Received::kClosed: return false;  // it ended before it could answer
+    case Received::kTimedOut: return true;
+    case Received::kLine: break;
+  }
+  if (answer == kEndingAnswer) return !WaitForClose(socket.get(), Clock::now() + endingWait);
   return answer != kNoneAnswer;
 }
 
 InstanceListener::InstanceListener() = default;
 
 InstanceListener::~InstanceListener() {
+  // The name goes before the socket: a start that sees the socket close may
+  // at once take the name for itself, which must not be unlinked then.
+  if (m_socket >= 0) ::unlink(m_path.c_str());
   m_channel.reset();  // the connections close with it
-  if (m_socket < 0) return;
-  ::close(m_socket);
-  ::unlink(m_path.c_str());
+  if (m_socket >= 0) ::close(m_socket);
 }
+
+void InstanceListener::SetEnding() { m_ending = true; }
 
 bool InstanceListener::Listen(const std::string& markName, std::function<bool()> showMarkedWindow) {
   const std::string path = InstanceSocketPath(markName);
@@ -224,7 +260,7 @@ bool InstanceListener::Listen(const std::string& markName, std::function<bool()>
   QObject::connect(notifier, &QSocketNotifier::activated, m_channel.get(), [this] {
     int client;
     while ((client = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
-      new AskerConnection(client, m_show, m_channel.get());
+      new AskerConnection(client, m_show, m_ending, m_channel.get());
     }
   });
   return true;

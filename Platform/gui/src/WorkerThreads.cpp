@@ -1,6 +1,8 @@
 #include "platform/gui/WorkerThreads.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <system_error>
@@ -22,6 +24,7 @@ struct Worker {
 
 struct Registry {
   std::mutex lock;
+  std::condition_variable ended;  // a worker has set its `done`
   std::list<Worker> workers;
   // A program that ends without ShutDownWorkers (a test, a tool) still
   // joins what it started instead of aborting on a joinable thread.
@@ -59,9 +62,13 @@ bool StartWorker(std::function<void()> work) {
   ReapFinished(registry.workers);
   Worker& worker = registry.workers.emplace_back();
   try {
-    worker.thread = std::thread([work = std::move(work), done = &worker.done] {
+    worker.thread = std::thread([work = std::move(work), done = &worker.done, &registry] {
       work();
-      done->store(true);
+      {
+        std::lock_guard ending(registry.lock);
+        done->store(true);
+      }
+      registry.ended.notify_all();
     });
   } catch (const std::system_error&) {
     registry.workers.pop_back();
@@ -81,6 +88,41 @@ void ShutDownWorkers() {
     workers.swap(registry.workers);
   }
   for (Worker& worker : workers) worker.thread.join();
+}
+
+int ShutDownWorkers(std::chrono::milliseconds wait) {
+  detail::RefuseSends();
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  Registry& registry = Workers();
+  std::list<Worker> finished;
+  int letGo = 0;
+  {
+    std::unique_lock guard(registry.lock);
+    registry.ended.wait_until(guard, deadline, [&registry] {
+      for (const Worker& worker : registry.workers) {
+        if (!worker.done.load()) return false;
+      }
+      return true;
+    });
+    // A worker let go still flags `done` in its node, and takes the lock
+    // to do so: its node moves to a list that is never freed. (A program
+    // that lets workers go ends without running destructors, so the
+    // registry outlives them too.)
+    static auto* const letGoWorkers = new std::list<Worker>;
+    for (auto it = registry.workers.begin(); it != registry.workers.end();) {
+      auto next = std::next(it);
+      if (it->done.load()) {
+        finished.splice(finished.end(), registry.workers, it);
+      } else {
+        it->thread.detach();
+        letGoWorkers->splice(letGoWorkers->end(), registry.workers, it);
+        ++letGo;
+      }
+      it = next;
+    }
+  }
+  for (Worker& worker : finished) worker.thread.join();
+  return letGo;
 }
 
 void AllowWorkers() { detail::AcceptSends(); }

@@ -6,13 +6,17 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -23,6 +27,7 @@
 #include "PrintResultSeam.h"
 #include "platform/CodePage.h"
 #include "platform/gui/ControlId.h"
+#include "platform/gui/FileDialog.h"
 #include "platform/gui/MessageBox.h"
 
 namespace {
@@ -255,10 +260,58 @@ void AnswerBoxesInto(const std::string& file) {
   });
 }
 
+// Frame commands read from standard input, a line each.
+class CommandReader : public QObject {
+ public:
+  explicit CommandReader(CFVGroupApp& app)
+      : QObject(QCoreApplication::instance()), m_app(app), m_notifier(STDIN_FILENO, QSocketNotifier::Read, this) {
+    QObject::connect(&m_notifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+  }
+
+ private:
+  void OnReadable() {
+    char chunk[256];
+    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n <= 0) {
+      m_notifier.setEnabled(false);
+      return;
+    }
+    m_pending.append(chunk, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = m_pending.find('\n')) != std::string::npos;) {
+      const std::string line = m_pending.substr(0, end);
+      m_pending.erase(0, end + 1);
+      Run(line);
+    }
+  }
+  void Run(const std::string& line) {
+    CMainFrame* frame = m_app.GetMainFrame();
+    if (!frame) return;
+    if (line == "quit") frame->OnCommand(ID_APP_QUIT);
+    if (line == "switch") frame->OnCommand(ID_SWITCH_ACCOUNT);
+    if (line == "import") frame->OnCommand(ID_ORDER_IMPORT);
+    if (line == "keepalive") platform::gui::SendMessage(frame, platform::gui::WM_TIMER, TIMER_SESSION_REFRESH);
+  }
+
+  CFVGroupApp& m_app;
+  QSocketNotifier m_notifier;
+  std::string m_pending;
+};
+
 }  // namespace
 
 void InstallDemoHooks(CFVGroupApp& app) {
   if (const std::string boxes = Env("SHIPDESK_DEMO_BOXES"); !boxes.empty()) AnswerBoxesInto(boxes);
+  if (const std::string menu = Env("SHIPDESK_DEMO_MENU"); !menu.empty()) {
+    std::ifstream file(menu, std::ios::binary);
+    app.m_strMenuXml.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  if (const std::string sheet = Env("SHIPDESK_DEMO_SHEET"); !sheet.empty()) {
+    platform::gui::SetOpenFileHandler([sheet](const platform::gui::OpenFileRequest&) { return sheet; });
+  }
+  if (!Env("SHIPDESK_DEMO_COMMANDS").empty()) {
+    new CommandReader(app);  // goes with the application
+    app.SetWaitShownHook([](const CString&) { Event("wait-shown"); });
+  }
   if (!Env("SHIPDESK_DEMO_EVENTS").empty()) {
     app.SetInstanceShownHook([&app](QWidget* window) {
       Event(window == app.GetMainFrame() ? "raised main-frame" : "raised login-dialog");

@@ -25,6 +25,16 @@
 //   SHIPDESK_DEMO_BOXES=<file>          message boxes are not shown: their
 //                                       texts (UTF-8) go to the file, one a
 //                                       line, and each is answered OK/Yes
+//   SHIPDESK_DEMO_SHEET=<path>          the open-file dialog is not shown:
+//                                       it answers with this file
+//   SHIPDESK_DEMO_MENU=<file>           the server menu text (UTF-8 XML)
+//   SHIPDESK_DEMO_COMMANDS=1            each line on standard input runs a
+//                                       command of the main frame: "quit"
+//                                       (退出), "switch" (切换账号), "import"
+//                                       (订单导入), "keepalive" (the session
+//                                       timer's tick); with SHIPDESK_DEMO_EVENTS
+//                                       each showing of the wait window
+//                                       prints "wait-shown"
 // With SHIPDESK_DEMO_EVENTS a second start's hand-over prints
 // "raised login-dialog" or "raised main-frame".
 

@@ -6,7 +6,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "AboutDlg.h"
 #include "AppBridgeHost.h"
@@ -22,6 +25,7 @@
 #include "MainFrame.h"
 #include "OptionCtrl.h"
 #include "Resources.h"
+#include "SessionKeepAlive.h"
 #include "StringTable.h"
 #include "TempCleanup.h"
 #include "TextUtils.h"
@@ -85,6 +89,21 @@ void CreateFolder(const CString& windowsPath) {
   std::filesystem::create_directory(FolderPath(windowsPath), ignored);
 }
 
+// The instance channel of a program that has run its exit: open until the
+// process has really ended, which the system tells a waiting start by
+// closing it. Never freed.
+platform::gui::InstanceListener* g_heldToTheEnd = nullptr;
+
+// Loggers of exits that let workers go. Never freed.
+std::vector<CLogger*> g_keptLoggers;
+
+// Nothing of the program stays on screen while it ends.
+void HideTopLevelWindows() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) window->hide();
+  }
+}
+
 void AddHiddenAttribute(const CString& windowsPath) {
   if (windowsPath.empty()) return;
   const std::string path = FolderPath(windowsPath);
@@ -109,11 +128,21 @@ int CFVGroupApp::Run() {
     QCoreApplication::exec();
     m_bRunning = false;
   }
-  return ExitInstance();
+  const int code = ExitInstance();
+  g_heldToTheEnd = m_instanceListener.release();
+  if (m_nWorkersLeft > 0) {
+    // Workers still running would meet the program's destructors: the
+    // process ends without them. Every file it keeps is written by now.
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }
 
 BOOL CFVGroupApp::InitInstance() {
   platform::gui::AllowWorkers();
+  CFetchkit::SetShuttingDown(false);
+  m_nWorkersLeft = 0;
   platform::gui::UseDialogFacesEverywhere();
   // Every box from the first one on carries the title and Chinese buttons.
   platform::gui::InstallChineseTranslations();
@@ -124,10 +153,16 @@ BOOL CFVGroupApp::InitInstance() {
     return FALSE;
   }
   // 2. A running instance brings its marked window forward; this one ends.
+  // An instance that is ending is waited for; this one starts after it.
   const CString mark = LoadStringResource(IDS_PRODUCT_TITLE);
+  m_instanceListener.reset();  // of an earlier run in this process (tests)
   if (platform::gui::AskRunningInstanceToShow(mark)) return FALSE;
   m_instanceListener = std::make_unique<platform::gui::InstanceListener>();
-  m_instanceListener->Listen(mark, [this] { return ShowMarkedWindow(); });
+  // Another start that got in first keeps the channel: this one is second.
+  if (!m_instanceListener->Listen(mark, [this] { return ShowMarkedWindow(); }) &&
+      platform::gui::AskRunningInstanceToShow(mark)) {
+    return FALSE;
+  }
   qApp->setQuitOnLastWindowClosed(false);  // the frame lives on in the tray
   platform::gui::StartInputWatch();
   update::SetWaitDialog(&m_dlgWait);  // what an update check without a window shows
@@ -280,8 +315,9 @@ bool CFVGroupApp::ShowMarkedWindow() {
 void CFVGroupApp::OnMainFrameDestroyed(CMainFrame* frame) {
   if (frame != m_pMainWnd.data()) return;
   platform::gui::AfxSetMainWnd(nullptr);
-  // From here a new start (an account switch) is a first instance again.
-  m_instanceListener.reset();
+  // From here a new start (an account switch too) waits until this process
+  // has ended, then is a first instance again.
+  if (m_instanceListener) m_instanceListener->SetEnding();
   // Ends the message loop. Qt remembers the request in every later modal
   // loop until the next exec, so it is made only while the loop runs.
   if (m_bRunning) QCoreApplication::exit(0);
@@ -300,13 +336,21 @@ void CFVGroupApp::OnFileNew() {
   if (m_pDocManager) m_pDocManager->OnFileNew();
 }
 
-void CFVGroupApp::ShowWaitMessage(const CString& text) { ::ShowWaitMessage(m_dlgWait, text); }
+void CFVGroupApp::ShowWaitMessage(const CString& text) {
+  ::ShowWaitMessage(m_dlgWait, text);
+  if (m_waitShownHook) m_waitShownHook(text);
+}
 
 int CFVGroupApp::ExitInstance() {
-  // Workers may still send to the frame or log: they end first.
-  platform::gui::ShutDownWorkers();
+  if (m_instanceListener) m_instanceListener->SetEnding();
+  // Every transfer under way ends within 100 ms, and none starts.
+  CFetchkit::SetShuttingDown(true);
+  HideTopLevelWindows();
   // A wait window left open would animate on into the program's teardown.
   m_dlgWait.DestroyWindow();
+  // Workers may still send to the frame or log: they end first, or, still
+  // held by a helper program, a file or a lock at the bound, are let go.
+  m_nWorkersLeft = platform::gui::ShutDownWorkers(kWorkerWaitAtExit);
   // The message component closes its database; its windows go with it,
   // whatever the frame does next.
   StopNewsComponent();
@@ -317,10 +361,20 @@ int CFVGroupApp::ExitInstance() {
   }
   m_pDocManager.reset();
   SetBridgeHost(nullptr);
-  m_instanceListener.reset();
+  // A keep-alive whose request is still out was not waited for either.
+  m_nWorkersLeft += CSessionKeepAlive::WorkersLeft();
   if (g_pAppLogger) {
+    if (m_nWorkersLeft > 0) {
+      g_pAppLogger->Log(platform::Utf8ToAnsiText("退出时未等待结束的后台任务：%d").c_str(), m_nWorkersLeft);
+    }
     LogAppText("客户端程序退出！");
-    delete g_pAppLogger;
+    // A worker let go may be amid a line: its logger stays, unused, until
+    // the process ends.
+    if (m_nWorkersLeft == 0) {
+      delete g_pAppLogger;
+    } else {
+      g_keptLoggers.push_back(g_pAppLogger);
+    }
     g_pAppLogger = nullptr;
   }
   COptionCtrl().SetNotFirstRun();

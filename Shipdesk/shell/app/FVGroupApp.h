@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -35,12 +36,20 @@ class CFVGroupApp {
 
   // TRUE when the main frame is up; FALSE for every early stop.
   virtual BOOL InitInstance();
-  // The exit code.
+  // The exit code. Ends within a bounded time whatever is in flight:
+  // transfers are stopped, workers waited for at most kWorkerWaitAtExit.
   virtual int ExitInstance();
   // The framework around both: InitInstance, the message loop while the
   // main frame lives, then ExitInstance in every case. Needs the
-  // QApplication.
+  // QApplication. When workers were let go at the exit, the process ends
+  // here without returning.
   int Run();
+
+  // Longest the exit waits for its workers once their transfers are
+  // stopped; those still running then end with the process.
+  static constexpr std::chrono::milliseconds kWorkerWaitAtExit{1000};
+  // Workers the last exit let go (0 when everything ended in time).
+  int GetWorkersLeftAtExit() const { return m_nWorkersLeft; }
 
   // TRUE after a successful login, FALSE when the dialog was cancelled
   // (which, for an unlock, ends the program). bFirst: start-up or unlock.
@@ -69,6 +78,11 @@ class CFVGroupApp {
   using InstanceShownHook = std::function<void(QWidget* window)>;
   void SetInstanceShownHook(InstanceShownHook hook) { m_instanceShownHook = std::move(hook); }
 
+  // Demo and test hook: told (on the calling thread) each time
+  // ShowWaitMessage has shown the wait dialog. Set before the program runs.
+  using WaitShownHook = std::function<void(const CString& text)>;
+  void SetWaitShownHook(WaitShownHook hook) { m_waitShownHook = std::move(hook); }
+
   // Shared with workers and the page script bridge.
   std::atomic<int> m_bImporting{0};  // set on the GUI thread, cleared by the import worker
   CPrintQueue m_arrPrintQueue;  // under g_printQueueLock
@@ -89,8 +103,10 @@ class CFVGroupApp {
   std::unique_ptr<CDocManager> m_pDocManager;
   std::unique_ptr<platform::gui::InstanceListener> m_instanceListener;
   bool m_bRunning = false;  // the message loop of Run runs
+  int m_nWorkersLeft = 0;
   LoginDialogHook m_loginHook;
   InstanceShownHook m_instanceShownHook;
+  WaitShownHook m_waitShownHook;
 };
 
 extern CFVGroupApp theApp;

@@ -66,18 +66,29 @@ bool CMainFrame::RegisterXmlHotKey(UINT id, UINT modifiers, UINT key) {
 }
 
 void CMainFrame::StartMenuIconDownload(std::vector<MenuIconJob> jobs) {
-  // The icons come over the network, so a worker fetches them and hands
-  // them to the GUI thread; the menu stands meanwhile.
+  // The icons come over the network, so workers fetch them, a host each,
+  // and hand each item's icons to the GUI thread as they come; the menu
+  // stands meanwhile, and a slow host holds back only its own icons.
   QPointer<CMainFrame> self(this);
-  StartMenuIconWorker(std::move(jobs), DownloadFolder(), m_stopIconDownload, [self](const std::vector<MenuIcons>& icons) {
-    if (self) self->ApplyMenuIcons(icons);
-  });
+  StartMenuIconWorker(
+      std::move(jobs), DownloadFolder(), m_stopIconDownload,
+      [self](const std::vector<MenuIcons>& icons) {
+        if (self) self->ApplyMenuIcons(icons);
+      },
+      [self] {
+        if (!self) return;
+        self->m_bMenuIconsLoaded = true;
+        self->LoadXmlToolBar();
+      });
 }
 
 void CMainFrame::ApplyMenuIcons(const std::vector<MenuIcons>& icons) {
+  bool changed = false;
   for (const MenuIcons& icon : icons) {
     const QPixmap small = QPixmap::fromImage(icon.small);
     const QPixmap large = QPixmap::fromImage(icon.large);
+    if (small.isNull() && large.isNull()) continue;
+    changed = true;
     for (auto& group : m_vecMenuGroups) {
       for (MENU_ITEM_INFO& item : group) {
         if (item.nID != icon.nID) continue;
@@ -92,8 +103,8 @@ void CMainFrame::ApplyMenuIcons(const std::vector<MenuIcons>& icons) {
     if (!large.isNull()) both.addPixmap(large);
     action->second->setIcon(both);
   }
-  m_bMenuIconsLoaded = true;
-  LoadXmlToolBar();
+  // The toolbar gains the item's button as soon as its icon is in.
+  if (changed) LoadXmlToolBar();
 }
 
 void CMainFrame::LoadXmlToolBar() {

@@ -1,23 +1,26 @@
 #pragma once
 // The session keep-alive: every tick of TIMER_SESSION_REFRESH posts
 // "sid", "act"=refresh, "datatype"=xml to the settings' SessionMsgUrl; the
-// reply goes to the reply handler (it may carry server messages). The request runs on a worker thread of its own, not on
-// the GUI thread: a keep-alive service that accepts and never answers would
-// otherwise freeze the window for the HTTP library's whole stall limit
-// (60 s). One request at a time; a tick while one is still out is skipped,
-// so a dead service cannot pile up threads.
+// reply goes to the reply handler (it may carry server messages). The request
+// runs on a worker thread of its own, not on the GUI thread: a keep-alive
+// service that accepts and never answers would otherwise freeze the window
+// for the request's whole time limit. One request at a time; a tick while one
+// is still out is skipped, so a dead service cannot pile up threads.
 
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 
 class CSessionKeepAlive {
  public:
+  // Overall limit of one keep-alive request.
+  static constexpr std::chrono::seconds kTimeLimit{30};
+
   CSessionKeepAlive();
-  // Waits for a request still out (at most the HTTP library's limits).
+  // Never waits for a request still out: the worker is left to end on its
+  // own (at the program's shutdown its transfer ends within 100 ms) and
+  // calls no handler from here on.
   ~CSessionKeepAlive();
   CSessionKeepAlive(const CSessionKeepAlive&) = delete;
   CSessionKeepAlive& operator=(const CSessionKeepAlive&) = delete;
@@ -30,18 +33,14 @@ class CSessionKeepAlive {
   void SetReplyHandler(std::function<void(std::string)> handler);
 
   // Requests finished so far (for tests).
-  int Completed() const { return m_completed; }
+  int Completed() const;
+
+  // Workers of destroyed keep-alives whose request is still out.
+  static int WorkersLeft();
 
  private:
-  void Run();
+  struct State;  // shared by the object and its worker, which may outlive it
+  static void Run(const std::shared_ptr<State>& state);
 
-  std::mutex m_lock;
-  std::condition_variable m_wake;
-  bool m_pending = false;  // a request waits or runs
-  bool m_stop = false;
-  std::string m_url;
-  std::string m_sessionId;
-  std::function<void(std::string)> m_replyHandler;
-  std::atomic<int> m_completed{0};
-  std::thread m_worker;
+  std::shared_ptr<State> m_state;
 };

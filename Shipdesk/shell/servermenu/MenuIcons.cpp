@@ -4,16 +4,40 @@
 #include <QImageReader>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <map>
+#include <mutex>
+
 #include "Fetchkit.h"
 #include "platform/gui/GuiThread.h"
 #include "platform/gui/WorkerThreads.h"
 
 namespace {
 
-constexpr double kMaxIconBytes = 4 << 20;
+int StopWhenAsked(void* stop, double, double, double, double) {
+  return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
 
-int StopOrTooLarge(void* stop, double, double downloadNow, double, double) {
-  return static_cast<const std::atomic<bool>*>(stop)->load() || downloadNow > kMaxIconBytes ? 1 : 0;
+// The icons of one download run: hosts not yet taken by a worker, and the
+// workers still running.
+struct IconRun {
+  std::mutex lock;
+  std::deque<std::vector<MenuIconJob>> hosts;
+  int running = 0;
+};
+
+// The jobs by the host of their icons, in order of first appearance.
+std::deque<std::vector<MenuIconJob>> ByHost(std::vector<MenuIconJob> jobs) {
+  std::deque<std::vector<MenuIconJob>> hosts;
+  std::map<std::string, std::size_t> index;
+  for (MenuIconJob& job : jobs) {
+    const auto [at, added] = index.emplace(IconHost(job.strSmall), hosts.size());
+    if (added) hosts.emplace_back();
+    hosts[at->second].push_back(std::move(job));
+  }
+  return hosts;
 }
 
 }  // namespace
@@ -39,11 +63,13 @@ QImage DownloadMenuIcon(const std::string& address, const std::string& folder, c
   if (part.open()) {
     part.close();
     CFetchkit request;
-    request.DownloadFile_Get(address.c_str(), QFile::encodeName(part.fileName()).constData(), StopOrTooLarge,
+    request.SetTimeLimit(kMenuIconTimeLimit);
+    request.SetSizeLimit(kMaxMenuIconBytes);
+    request.DownloadFile_Get(address.c_str(), QFile::encodeName(part.fileName()).constData(), StopWhenAsked,
                              const_cast<std::atomic<bool>*>(&stop));
     QImageReader reader(part.fileName());
     reader.setDecideFormatFromContent(true);
-    image = stop.load() ? QImage() : reader.read();
+    image = stop.load() || !request.TransferSucceeded() ? QImage() : reader.read();
   }
   QFile::remove(target);
   if (!image.isNull() && part.rename(target)) part.setAutoRemove(false);
@@ -62,14 +88,62 @@ std::vector<MenuIcons> DownloadMenuIcons(const std::vector<MenuIconJob>& jobs, c
   return icons;
 }
 
+std::string IconHost(const std::string& address) {
+  const std::size_t scheme = address.find("://");
+  if (scheme == std::string::npos) return {};
+  const std::size_t end = address.find_first_of("/?#", scheme + 3);
+  std::string host = address.substr(0, end);
+  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  return host;
+}
+
 bool StartMenuIconWorker(std::vector<MenuIconJob> jobs, std::string folder, std::shared_ptr<std::atomic<bool>> stop,
-                         std::function<void(const std::vector<MenuIcons>&)> deliver) {
-  return platform::gui::StartWorker([jobs = std::move(jobs), folder = std::move(folder), stop = std::move(stop),
-                                     deliver = std::move(deliver)] {
-    const std::vector<MenuIcons> icons = DownloadMenuIcons(jobs, folder, *stop);
-    // `stop` is read again on the GUI thread, where whoever set it lives.
-    platform::gui::RunOnGuiThread([&] {
-      if (!stop->load()) deliver(icons);
+                         std::function<void(const std::vector<MenuIcons>&)> deliver, std::function<void()> finished) {
+  auto run = std::make_shared<IconRun>();
+  run->hosts = ByHost(std::move(jobs));
+  const int workers = std::max(1, std::min<int>(kMenuIconHostWorkers, static_cast<int>(run->hosts.size())));
+  run->running = workers;
+  // The last worker to end reports the end; one that never started counts
+  // as ended.
+  auto workerEnded = [run, stop, finished] {
+    bool last;
+    {
+      std::lock_guard guard(run->lock);
+      last = --run->running == 0;
+    }
+    if (last && finished) {
+      platform::gui::RunOnGuiThread([&] {
+        if (!stop->load()) finished();
+      });
+    }
+  };
+  int started = 0;
+  for (int i = 0; i < workers; ++i) {
+    const bool ok = platform::gui::StartWorker([run, folder, stop, deliver, workerEnded] {
+      for (;;) {
+        std::vector<MenuIconJob> host;
+        {
+          std::lock_guard guard(run->lock);
+          if (run->hosts.empty()) break;
+          host = std::move(run->hosts.front());
+          run->hosts.pop_front();
+        }
+        for (const MenuIconJob& job : host) {
+          if (stop->load()) break;
+          const std::vector<MenuIcons> icons = DownloadMenuIcons({job}, folder, *stop);
+          // `stop` is read again on the GUI thread, where whoever set it lives.
+          platform::gui::RunOnGuiThread([&] {
+            if (!stop->load()) deliver(icons);
+          });
+        }
+      }
+      workerEnded();
     });
-  });
+    if (ok) {
+      ++started;
+    } else {
+      workerEnded();
+    }
+  }
+  return started > 0;
 }

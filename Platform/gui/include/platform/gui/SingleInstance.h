@@ -8,6 +8,7 @@
 // proxy libraries it brings, would cost every start more to map than the
 // channel is worth. GUI thread only.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,8 +23,11 @@ std::string InstanceSocketPath(const std::string& markName);
 // A second start: asks the running instance to show its marked window and
 // waits (bounded) for its answer. True when an instance showed a window, or
 // is too busy to answer in time; false when none runs or the instance has no
-// marked window any more (it is ending).
-bool AskRunningInstanceToShow(const std::string& markName);
+// marked window yet. An instance that is ending (SetEnding) is waited for
+// until its process has ended, at most `endingWait`: false once it has (this
+// start goes on), true when it is still there then.
+bool AskRunningInstanceToShow(const std::string& markName,
+                              std::chrono::milliseconds endingWait = std::chrono::seconds(10));
 
 // The first instance: answers every later start by running `showMarkedWindow`
 // on the GUI thread, for as long as the object lives; the function answers
@@ -39,12 +43,18 @@ class InstanceListener {
   // instance listens).
   bool Listen(const std::string& markName, std::function<bool()> showMarkedWindow);
 
+  // The program is ending: every later start is told to wait until this
+  // process has ended. The socket stays open meanwhile; the system closes it
+  // with the process, which tells the waiting starts to go on.
+  void SetEnding();
+
  private:
   int m_socket = -1;
   std::string m_path;
   // Parent of the listening notifier and of every open connection.
   std::unique_ptr<QObject> m_channel;
   std::function<bool()> m_show;
+  bool m_ending = false;
 };
 
 }  // namespace platform::gui

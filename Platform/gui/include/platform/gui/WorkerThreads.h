@@ -5,9 +5,11 @@
 // Exit runs ShutDownWorkers on the GUI thread before the main frame and the
 // log go: from then on a Send from a worker to a window of the GUI thread
 // (SendMessage, RunOnGuiThread) answers 0 / false at once, Sends already
-// waiting are woken with that answer, and no new worker starts; then every
-// worker is joined. Workers see ShuttingDown() and stop at their next step.
+// waiting are woken with that answer, and no new worker starts; then the
+// workers are waited for, for a bounded time. Workers see ShuttingDown() and
+// stop at their next step.
 
+#include <chrono>
 #include <functional>
 
 namespace platform::gui {
@@ -22,6 +24,11 @@ bool ShuttingDown();
 // Marks shutdown, wakes waiting Sends and joins every worker. Call it on the
 // GUI thread; a worker that calls it would wait for itself.
 void ShutDownWorkers();
+
+// The same, but waits at most `wait` for the workers to end: those still
+// running then (on a helper program, a file, a lock) are let go, to end with
+// the process. Answers how many were let go.
+int ShutDownWorkers(std::chrono::milliseconds wait);
 
 // Lets workers start again (a new application object in the same process,
 // as tests make them).
