@@ -36,11 +36,24 @@ class UpdateTest : public shelltest::SimulatedServicesTest {
     ::chmod(runtime.c_str(), 0700);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);  // the update lock is the test's own
     platform::gui::AllowWorkers();
+    // Caps the simulator's oversized packages pass and its slow one stays
+    // under however busy the machine; single tests narrow them further.
+    m_previousLimits = update::SetDefaultPackageLimits(TestLimits());
   }
   void TearDown() override {
     platform::gui::ShutDownWorkers();  // joins the update worker
     platform::gui::AllowWorkers();
+    update::SetDefaultPackageLimits(m_previousLimits);
+    update::SetBeforePackageStart({});
     SimulatedServicesTest::TearDown();
+  }
+
+  static update::PackageLimits TestLimits() {
+    update::PackageLimits limits;
+    limits.maxBytes = 1 << 20;
+    limits.timeLimit = std::chrono::seconds(60);
+    limits.stallLimit = std::chrono::seconds(10);
+    return limits;
   }
 
   std::filesystem::path Record() const { return folder.path() / kPackageRecord; }
@@ -50,6 +63,8 @@ class UpdateTest : public shelltest::SimulatedServicesTest {
     return testing_support::PumpUntil([this] { return std::filesystem::exists(Record()); }, limitMs);
   }
   static bool UpdateLockHeld() { return platform::NamedMutexExists(kUpdateMutexName); }
+
+  update::PackageLimits m_previousLimits;
 
   int RequestsTo(const std::string& pathPart) const {
     int count = 0;

@@ -15,6 +15,11 @@ namespace platform {
 // rights is narrowed to 0700.
 PLATFORM_EXPORT bool EnsurePrivateFolder(const std::string& folder);
 
+// As EnsurePrivateFolder, but answers the folder itself: a descriptor
+// (O_DIRECTORY, close-on-exec) the caller closes, or -1. Files made through
+// it with openat stay in that folder whatever is renamed or linked meanwhile.
+PLATFORM_EXPORT int OpenPrivateFolder(const std::string& folder);
+
 // The folder for this user under the system temporary folder:
 // TempFolder() + stem + "-" + uid + "/". Not created.
 PLATFORM_EXPORT std::string UserTempFolder(const std::string& stem);
