@@ -210,7 +210,9 @@ TEST(ReplykitParseOfferSignature, TheTextAsItStandsUpTo256Bytes) {
     Guarded<OFFER_SIGNATURE> guarded;
     ASSERT_EQ(RK_ParseOfferSignature(text.c_str(), guarded.record()), c.readable);
     EXPECT_TRUE(guarded.GuardsIntact());
-    if (c.readable) EXPECT_EQ(guarded.record()->base64, c.stored);
+    if (c.readable) {
+      EXPECT_EQ(guarded.record()->base64, c.stored);
+    }
   }
   OFFER_SIGNATURE s{};
   EXPECT_FALSE(RK_ParseOfferSignature(nullptr, &s));
