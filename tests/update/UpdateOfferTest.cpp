@@ -61,13 +61,14 @@ TEST_F(UpdateOfferTest, OnlyAnOfferSignedWithTheProvisionedKeyIsFetchedAndStarte
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     sim->Reset();
-    WriteProvisioning(shelltest::kRc4Key, shelltest::kClientKey, c.provisionedKey);
+    ProvisionUpdateKey(c.provisionedKey);
     std::filesystem::remove(Record());
+    std::filesystem::remove(Package());
     ASSERT_TRUE(sim->OfferUpdate("2.0.0.0", "", c.signatureCase));
     const int refusals = Count("update refused");
     CUpdateChecker checker;
     ASSERT_TRUE(checker.HasNewVersion());
-    EXPECT_EQ(checker.DownloadAndRun(), c.started ? TRUE : FALSE);
+    EXPECT_EQ(checker.DownloadAndRun(), c.started ? TRUE : FALSE) << LogText();
     EXPECT_EQ(RequestsTo("/download/"), c.started ? 1 : 0) << "an unsigned offer is not even fetched";
     if (c.started) {
       EXPECT_TRUE(WaitForRecord());
@@ -173,7 +174,9 @@ TEST_F(UpdateOfferTest, EveryBoundEndsTheDownloadAndLeavesNothing) {
     sim->Reset();
     std::filesystem::remove(Record());
     ASSERT_TRUE(sim->OfferUpdate("2.0.0.0", c.packageCase));
-    if (c.silent) ASSERT_TRUE(sim->Script(packagePath, "silent"));
+    if (c.silent) {
+      ASSERT_TRUE(sim->Script(packagePath, "silent"));
+    }
     CUpdateChecker checker;
     checker.m_packageLimits.timeLimit = std::chrono::seconds(3);
     checker.m_packageLimits.stallLimit = std::chrono::seconds(1);

@@ -28,8 +28,7 @@ class UpdateTest : public shelltest::SimulatedServicesTest {
  protected:
   void SetUp() override {
     SimulatedServicesTest::SetUp();
-    COptionCtrl().SetLocalVersionInfo("1.0.0.0");
-    COptionCtrl().SetPathInfo((folder.path() / "Shipdesk").c_str());  // the update folder ".\Update\"
+    ApplySettings();
     std::filesystem::create_directory(folder.path() / kUpdateFolder);
     const auto runtime = folder.path() / "run";
     std::filesystem::create_directory(runtime);
@@ -46,6 +45,17 @@ class UpdateTest : public shelltest::SimulatedServicesTest {
     update::SetDefaultPackageLimits(m_previousLimits);
     update::SetBeforePackageStart({});
     SimulatedServicesTest::TearDown();
+  }
+
+  void ApplySettings() {
+    COptionCtrl().SetLocalVersionInfo("1.0.0.0");
+    COptionCtrl().SetPathInfo((folder.path() / "Shipdesk").c_str());  // the update folder ".\Update\"
+  }
+  // The provisioning file again, with `updateKey` ("" for none); the settings
+  // it resets are set again.
+  void ProvisionUpdateKey(const std::string& updateKey) {
+    WriteProvisioning(shelltest::kRc4Key, shelltest::kClientKey, updateKey);
+    ApplySettings();
   }
 
   static update::PackageLimits TestLimits() {
