@@ -158,9 +158,10 @@ TEST_F(ServerMenuTest, CheckVersionWithASilentServiceKeepsTheWindowAnsweringAndS
   const std::string versionPath = "/cus_order/order_interface/interface_file_version.php";
   ASSERT_TRUE(sim->Script(versionPath, "silent"));
   ::setenv("FETCHKIT_STALL_SECONDS", "10", 1);  // the question waits long enough to be watched
+  const std::size_t asked = RequestsTo(versionPath).size();  // the login dialog's question
   Popup(2)->actions().at(0)->trigger();
   EXPECT_TRUE(boxes.empty()) << "the command waited for the answer";
-  ASSERT_TRUE(PumpUntil([&] { return RequestsTo(versionPath).size() == 1; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return RequestsTo(versionPath).size() == asked + 1; }, 20000));
   bool handled = false;
   QTimer::singleShot(0, Frame(), [&handled] { handled = true; });
   EXPECT_TRUE(PumpUntil([&] { return handled; }, 5000));
@@ -169,7 +170,7 @@ TEST_F(ServerMenuTest, CheckVersionWithASilentServiceKeepsTheWindowAnsweringAndS
   ASSERT_TRUE(PumpUntil([this] { return boxes.size() == 1; }, 30000));
   ::setenv("FETCHKIT_STALL_SECONDS", "2", 1);
   EXPECT_EQ(boxes[0].text, Ansi("更新失败，请联系蕨谷软件支持部门。。"));
-  EXPECT_EQ(RequestsTo(versionPath).size(), 1u) << "the second command asked nothing";
+  EXPECT_EQ(RequestsTo(versionPath).size(), asked + 1) << "the second command asked nothing";
   PumpUntil([] { return false; }, 200);
   EXPECT_EQ(boxes.size(), 1u);
 }
