@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "ReplyDocuments.h"
 #include "simulator/ServiceSimulator.h"
@@ -33,9 +35,19 @@ std::string CasePath(const std::string& packageCase) {
 }
 
 // The script, padded with comment lines after its exit to `size` bytes.
-std::string PaddedScript(std::size_t size) {
-  std::string script = PackageScript();
-  while (script.size() + 64 <= size) script += "# " + std::string(61, '-') + "\n";
+// Made once per size (the version service and the download both ask for it,
+// and building megabytes line by line is slow in a sanitized debug build).
+const std::string& PaddedScript(std::size_t size) {
+  static std::mutex lock;
+  static std::map<std::size_t, std::string> made;
+  std::lock_guard guard(lock);
+  std::string& script = made[size];
+  if (script.empty()) {
+    const std::string line = "# " + std::string(61, '-') + "\n";
+    script = PackageScript();
+    script.reserve(size);
+    while (script.size() + line.size() <= size) script += line;
+  }
   return script;
 }
 
