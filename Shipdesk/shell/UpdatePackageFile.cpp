@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,9 +28,17 @@ void CloseIfOpen(int& fd) {
   fd = -1;
 }
 
+// Ends a forked copy of this process at once: no exit handler of the C
+// library, of Qt or of a sanitizer runs in the copy (a sanitizer would
+// report the parent's worker threads from there).
+[[noreturn]] void EndCopy(int status) {
+  ::syscall(SYS_exit_group, status);
+  ::_exit(status);
+}
+
 // Runs `fd` in a grandchild in a session of its own, so the package is
-// nobody's child here and outlives us. A pipe closed by the exec tells
-// whether the start succeeded; the child reports errno through it.
+// nobody's child here and outlives us. A pipe that the exec closes tells
+// whether the start succeeded: either copy writes errno into it on failure.
 bool StartDetached(int fd, const std::string& argv0, std::string& why) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
@@ -43,16 +52,19 @@ bool StartDetached(int fd, const std::string& argv0, std::string& why) {
     // Only async-signal-safe calls from here on: other threads were running.
     ::setsid();
     const pid_t grandchild = ::fork();
-    if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
-    // A script's interpreter reads the file as /dev/fd/N: it stays open.
-    if (::fcntl(fd, F_SETFD, 0) == 0) ::fexecve(fd, argv, envp);
+    if (grandchild == 0) {
+      sigset_t none;
+      ::sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::signal(SIGPIPE, SIG_DFL);
+      // A script's interpreter reads the file as /dev/fd/N: it stays open.
+      if (::fcntl(fd, F_SETFD, 0) == 0) ::fexecve(fd, argv, envp);
+    }
+    if (grandchild > 0) EndCopy(0);
+    // The exec or the second fork failed.
     const int error = errno;
     [[maybe_unused]] const ssize_t sent = ::write(report[1], &error, sizeof error);
-    ::_exit(127);
+    EndCopy(127);
   }
   ::close(report[1]);
   if (child < 0) {
@@ -69,12 +81,8 @@ bool StartDetached(int fd, const std::string& argv0, std::string& why) {
     got = ::read(report[0], &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   ::close(report[0]);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    why = "the package's process could not be made";
-    return false;
-  }
-  if (got == static_cast<ssize_t>(sizeof error)) {
-    why = std::string("start: ") + std::strerror(error);
+  if (got != 0) {
+    why = std::string("start: ") + (got == static_cast<ssize_t>(sizeof error) ? std::strerror(error) : "no report");
     return false;
   }
   return true;

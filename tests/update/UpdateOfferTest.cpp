@@ -178,8 +178,10 @@ TEST_F(UpdateOfferTest, EveryBoundEndsTheDownloadAndLeavesNothing) {
       ASSERT_TRUE(sim->Script(packagePath, "silent"));
     }
     CUpdateChecker checker;
-    checker.m_packageLimits.timeLimit = std::chrono::seconds(3);
-    checker.m_packageLimits.stallLimit = std::chrono::seconds(1);
+    // Only the bound a case is about is narrow: a sanitized build may be
+    // slow to send the others.
+    if (std::string(c.packageCase) == "trickle") checker.m_packageLimits.timeLimit = std::chrono::seconds(3);
+    if (c.silent) checker.m_packageLimits.stallLimit = std::chrono::seconds(1);
     ASSERT_TRUE(checker.HasNewVersion());
     const int lines = Count(c.bound);
     QElapsedTimer timer;

@@ -89,7 +89,8 @@ simhttp::Reply Package(const std::string& packageCase) {
   if (packageCase == "lyinglength") {
     // Content-Length says little; the chunked body, which a client must
     // read instead, is large.
-    simhttp::Reply reply = simhttp::Reply::Bytes(Chunked(PaddedScript(kOversizeBytes)));
+    static const std::string chunked = Chunked(PaddedScript(kOversizeBytes));
+    simhttp::Reply reply = simhttp::Reply::Bytes(chunked);
     reply.headers.push_back({"Transfer-Encoding", "chunked"});
     reply.declaredLength = kLyingLength;
     reply.lengthLies = true;
