@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QRegularExpression>
+
 #include <chrono>
 #include <future>
 #include <string>
@@ -117,6 +120,36 @@ TEST_F(FetchkitDescriptor, OnlyHttpAndHttpsAndAnOpenDescriptor) {
   EXPECT_EQ(FetchkitDownloadToDescriptor({Url("/x").c_str(), -1, kCap, 1s, 1s}).end, FetchkitDescriptorEnd::Refused);
   EXPECT_EQ(Written(), "");
   EXPECT_EQ(m_server.RequestCount(), 0u);
+}
+
+// https with a certificate nobody vouches for (made here, served by the
+// openssl command line): the transfer fails and writes nothing, as the peer
+// check stays on.
+TEST_F(FetchkitDescriptor, AnHttpsServerWithAnUntrustedCertificateIsRefused) {
+  const QString openssl = QStringLiteral("openssl");
+  QProcess make;
+  make.setWorkingDirectory(QString::fromStdString(m_folder.path().string()));
+  make.start(openssl, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                       "key.pem", "-out", "cert.pem", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                       "subjectAltName=IP:127.0.0.1"});
+  ASSERT_TRUE(make.waitForFinished(30000));
+  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  QProcess server;
+  server.setWorkingDirectory(make.workingDirectory());
+  server.start(openssl, {"s_server", "-accept", "127.0.0.1:0", "-cert", "cert.pem", "-key", "key.pem", "-www"});
+  QString said;
+  const QRegularExpression accept(QStringLiteral("ACCEPT 127\\.0\\.0\\.1:(\\d+)"));
+  for (int i = 0; i < 100 && !accept.match(said).hasMatch() && server.waitForReadyRead(30000); ++i) {
+    said += QString::fromUtf8(server.readAllStandardOutput());
+  }
+  const QRegularExpressionMatch port = accept.match(said);
+  ASSERT_TRUE(port.hasMatch()) << said.toStdString();
+  const FetchkitDescriptorResult result = Download("https://127.0.0.1:" + port.captured(1).toStdString() + "/");
+  server.kill();
+  server.waitForFinished(30000);
+  EXPECT_EQ(result.end, FetchkitDescriptorEnd::Failed);
+  EXPECT_EQ(result.bytes, 0u);
+  EXPECT_EQ(Written(), "");
 }
 
 TEST_F(FetchkitDescriptor, TheProgressFunctionCanStopIt) {
