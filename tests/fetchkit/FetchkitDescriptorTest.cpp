@@ -124,11 +124,15 @@ TEST_F(FetchkitDescriptor, OnlyHttpAndHttpsAndAnOpenDescriptor) {
 
 // https with a certificate nobody vouches for (made here, served by the
 // openssl command line): the transfer fails and writes nothing, as the peer
-// check stays on.
-TEST_F(FetchkitDescriptor, AnHttpsServerWithAnUntrustedCertificateIsRefused) {
+// check stays on. No server thread of ours: the programs start before any
+// thread does (ThreadSanitizer allows no thread after a threaded fork).
+TEST(FetchkitDescriptorHttps, AnHttpsServerWithAnUntrustedCertificateIsRefused) {
+  testing_support::WorkFolder folder;
+  const int fd = ::open("package", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
   const QString openssl = QStringLiteral("openssl");
   QProcess make;
-  make.setWorkingDirectory(QString::fromStdString(m_folder.path().string()));
+  make.setWorkingDirectory(QString::fromStdString(folder.path().string()));
   make.start(openssl, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
                        "key.pem", "-out", "cert.pem", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
                        "subjectAltName=IP:127.0.0.1"});
@@ -144,12 +148,14 @@ TEST_F(FetchkitDescriptor, AnHttpsServerWithAnUntrustedCertificateIsRefused) {
   }
   const QRegularExpressionMatch port = accept.match(said);
   ASSERT_TRUE(port.hasMatch()) << said.toStdString();
-  const FetchkitDescriptorResult result = Download("https://127.0.0.1:" + port.captured(1).toStdString() + "/");
+  const std::string url = "https://127.0.0.1:" + port.captured(1).toStdString() + "/";
+  const FetchkitDescriptorResult result = FetchkitDownloadToDescriptor({url.c_str(), fd, kCap, 10s, 5s});
   server.kill();
   server.waitForFinished(30000);
+  ::close(fd);
   EXPECT_EQ(result.end, FetchkitDescriptorEnd::Failed);
   EXPECT_EQ(result.bytes, 0u);
-  EXPECT_EQ(Written(), "");
+  EXPECT_EQ(testing_support::ReadFileBytes(folder.path() / "package"), "");
 }
 
 TEST_F(FetchkitDescriptor, TheProgressFunctionCanStopIt) {
