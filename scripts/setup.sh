@@ -22,6 +22,8 @@ packages=(
   poppler-utils
   # Chinese user-interface text
   fonts-wqy-microhei
+  # signatures of update offers (Ed25519) and the package digest
+  libsodium-dev
   # tests, screenshots and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine
   xvfb xauth python3 python3-xlrd

@@ -110,3 +110,39 @@ class FETCHKIT_EXPORT CFetchkit {
   std::uint64_t m_nSizeLimit;
   bool m_bTransferSucceeded;
 };
+
+// ---- Download into an open file descriptor --------------------------------
+// For a file whose identity the caller has fixed (created exclusively in a
+// private folder, say): the reply body goes to `fd` with write(2) from its
+// current offset, and nothing here opens, names or closes a file. Bounded by
+// the caller: `maxBytes` is checked against the announced length before the
+// body and against every byte as it arrives; `timeLimit` is the whole
+// transfer's; `stallLimit` is the longest time without a byte. http and https
+// only, redirects are not followed, certificates are checked. The progress
+// function is libcurl's, as for the other downloads.
+
+struct FetchkitDescriptorDownload {
+  const char* address;
+  int fd;
+  std::uint64_t maxBytes;
+  std::chrono::milliseconds timeLimit;
+  std::chrono::seconds stallLimit;
+  FETCHKIT_PROGRESS_FUNC progress = nullptr;
+  void* progressData = nullptr;
+};
+
+enum class FetchkitDescriptorEnd {
+  Complete,   // the whole body arrived with a 2xx status
+  TooLarge,   // announced or sent more than maxBytes
+  TimedOut,   // the time or the stall limit ran out
+  Refused,    // a null address, a descriptor below 0, or an address not http/https
+  Failed,     // anything else: no connection, an error status, a cut-off body, a failed write, stopped by progress
+};
+
+struct FetchkitDescriptorResult {
+  FetchkitDescriptorEnd end;
+  long httpStatus;      // 0 when no status arrived
+  std::uint64_t bytes;  // written to the descriptor
+};
+
+FETCHKIT_EXPORT FetchkitDescriptorResult FetchkitDownloadToDescriptor(const FetchkitDescriptorDownload& request);

@@ -21,6 +21,9 @@ class OPTION_EXPORT CProvisioning {
   const std::string& OrderServer() const { return m_orderServer; }
   // The 16-character token the version service checks.
   const std::string& ValidationToken() const { return m_validationToken; }
+  // Base64 of the 32-byte Ed25519 public key that signs update offers.
+  // Empty unless the file names one: without it no update is ever started.
+  const std::string& UpdateKey() const { return m_updateKey; }
   // Path of the file the values came from; empty when none was found.
   const std::string& SourceFile() const { return m_sourceFile; }
 
@@ -35,4 +38,5 @@ class OPTION_EXPORT CProvisioning {
   std::string m_authServer;
   std::string m_orderServer;
   std::string m_validationToken;
+  std::string m_updateKey;
 };

@@ -54,6 +54,8 @@ CProvisioning CProvisioningStore::Read() {
   values.m_authServer = value("AuthServer", kDefaultAuthServer);
   values.m_orderServer = value("OrderServer", kDefaultOrderServer);
   values.m_validationToken = value("ValidationToken", kDefaultValidationToken);
+  // No default: a key built in would be a key anyone could have the secret of.
+  values.m_updateKey = value("UpdateKey", "");
   return values;
 }
 

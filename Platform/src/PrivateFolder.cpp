@@ -12,20 +12,28 @@
 
 namespace platform {
 
-bool EnsurePrivateFolder(const std::string& folder) {
+int OpenPrivateFolder(const std::string& folder) {
   // A trailing "/" would make the system follow a link whatever the flags say.
   const size_t end = folder.find_last_not_of('/');
-  if (end == std::string::npos) return false;
+  if (end == std::string::npos) return -1;
   const std::string path = folder.substr(0, end + 1);
   ::mkdir(path.c_str(), 0700);
   // O_NOFOLLOW: a link planted under our name is refused, never followed.
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   struct stat info {};
   bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
   if (ok && (info.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
+  if (ok) return fd;
   ::close(fd);
-  return ok;
+  return -1;
+}
+
+bool EnsurePrivateFolder(const std::string& folder) {
+  const int fd = OpenPrivateFolder(folder);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 std::string PrivateFolderRefusal(const std::string& folder) {

@@ -27,11 +27,18 @@ struct VERSION_INFO {
 struct PACKAGE_DIGEST {
   char sha256[65];  // 64 lower-case hex digits, NUL-terminated
 };
+
+// The signature of an update offer as the version reply carries it: Base64
+// text, checked by the client, not here.
+struct OFFER_SIGNATURE {
+  char base64[257];  // at most 256 characters, NUL-terminated
+};
 #pragma pack(pop)
 
 static_assert(sizeof(XML_RESPONSE) == 1059, "the callers allocate 1059 bytes");
 static_assert(sizeof(VERSION_INFO) == 1058, "the callers allocate 1058 bytes");
 static_assert(sizeof(PACKAGE_DIGEST) == 65, "64 hex digits and the NUL");
+static_assert(sizeof(OFFER_SIGNATURE) == 257, "256 characters and the NUL");
 
 extern "C" {
 
@@ -46,4 +53,8 @@ REPLYKIT_EXPORT bool RK_ParseVersion(const char* text, VERSION_INFO* info);
 // True when the text is a readable reply carrying a `sha256` of exactly 64
 // hex digits (either case); `digest` then holds them in lower case.
 REPLYKIT_EXPORT bool RK_ParsePackageDigest(const char* text, PACKAGE_DIGEST* digest);
+
+// True when the text is a readable reply carrying a non-empty `signature` of
+// at most 256 bytes, copied as it stands (a longer one is refused, not cut).
+REPLYKIT_EXPORT bool RK_ParseOfferSignature(const char* text, OFFER_SIGNATURE* signature);
 }

@@ -70,3 +70,13 @@ bool RK_ParsePackageDigest(const char* text, PACKAGE_DIGEST* digest) {
   digest->sha256[sha256->size()] = '\0';
   return true;
 }
+
+bool RK_ParseOfferSignature(const char* text, OFFER_SIGNATURE* signature) {
+  if (!text || !signature || !platform::XmlWithinLimits(text)) return false;
+  const auto reply = replykit::ScanReply(text);
+  if (!reply) return false;
+  const auto base64 = reply->First("signature");
+  if (!base64 || base64->empty() || base64->size() >= sizeof signature->base64) return false;
+  CopyCut(signature->base64, sizeof signature->base64, *base64);
+  return true;
+}

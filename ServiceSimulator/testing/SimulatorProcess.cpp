@@ -154,8 +154,16 @@ std::vector<SimRequest> SimulatorProcess::Requests() const {
 void SimulatorProcess::ClearRequests() const { Post("/__sim/clear", {}); }
 void SimulatorProcess::Reset() const { Post("/__sim/reset", {}); }
 
-bool SimulatorProcess::OfferUpdate(const std::string& version, const std::string& packageCase) const {
-  return Post("/__sim/update", {{"version", version}, {"package", packageCase}}) == "offered\n";
+bool SimulatorProcess::OfferUpdate(const std::string& version, const std::string& packageCase,
+                                   const std::string& signatureCase) const {
+  return Post("/__sim/update", {{"version", version}, {"package", packageCase}, {"signature", signatureCase}}) ==
+         "offered\n";
+}
+
+std::string SimulatorProcess::UpdateKey() const {
+  std::string key = Get("/__sim/update-key");
+  if (!key.empty() && key.back() == '\n') key.pop_back();
+  return key;
 }
 
 bool SimulatorProcess::Script(const std::string& path, const std::string& mode, const std::string& body,

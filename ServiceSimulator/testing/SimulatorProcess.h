@@ -42,8 +42,12 @@ class SimulatorProcess {
               const std::map<std::string, std::string>& extra = {}) const;
   void Reset() const;
   // The version service announces `version` with the package case
-  // `packageCase` (see the README) until the next Reset.
-  bool OfferUpdate(const std::string& version, const std::string& packageCase = {}) const;
+  // `packageCase` and the signature case `signatureCase` (see the README)
+  // until the next Reset.
+  bool OfferUpdate(const std::string& version, const std::string& packageCase = {},
+                   const std::string& signatureCase = {}) const;
+  // Base64 of the public key the simulator signs its offers with.
+  std::string UpdateKey() const;
 
   // Form-encodes every byte but letters and digits.
   static std::string Encode(const std::string& text);

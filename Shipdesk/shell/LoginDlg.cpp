@@ -34,7 +34,7 @@ constexpr char kEmployeeNumberLabel[] = "工号";
 constexpr char kUpdating[] = "正在更新..";
 constexpr char kEmptyAccount[] = "账号不能为空！";
 constexpr char kEmptyPassword[] = "密码不能为空！";
-constexpr char kUpdateFailed[] = "更新失败，请联系蕨谷软件支持部门。。";
+constexpr const char* kUpdateFailed = kUpdateFailedText;  // shared with the check without a window
 // The version question waits for the dialog's first paint, or this long
 // after it was shown where nothing paints it.
 constexpr int kVersionQuestionLatestMs = 100;

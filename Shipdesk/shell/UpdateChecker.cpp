@@ -1,11 +1,8 @@
 #include "UpdateChecker.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QUrl>
 
 #include <algorithm>
@@ -13,13 +10,17 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
+#include <mutex>
+#include <utility>
 
 #include "AppLogger.h"
 #include "CompanyHosts.h"
 #include "Logger.h"
 #include "LoginDlg.h"
 #include "OptionCtrl.h"
+#include "Provisioning.h"
+#include "UpdatePackageFile.h"
+#include "UpdateSignature.h"
 #include "VersionReply.h"
 #include "WaitDialog.h"
 #include "platform/CodePage.h"
@@ -27,6 +28,7 @@
 #include "platform/WindowsPath.h"
 #include "platform/gui/GuiThread.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/OffGuiThread.h"
 #include "platform/gui/QtText.h"
 #include "platform/gui/WindowMessage.h"
 #include "platform/gui/WorkerThreads.h"
@@ -39,9 +41,18 @@ constexpr char kCheckingForUpdate[] = "正在检测更新，请稍候。";
 constexpr char kNoNewVersion[] = "未检测到新版本";
 
 std::atomic<CWaitDialog*> g_pWaitDialog{nullptr};
+std::atomic<bool> g_versionCheckRunning{false};
+
+std::mutex g_settingsLock;  // the two below
+update::PackageLimits g_defaultLimits;
+std::function<void(const std::string&)> g_beforePackageStart;
 
 void LogText(const std::string& text) {
   if (g_pAppLogger) g_pAppLogger->Log("%s", text.c_str());
+}
+
+void LogError(const std::string& text) {
+  if (g_pAppLogger) g_pAppLogger->LogLevel(1, "%s", text.c_str());
 }
 
 // The C library's decimal conversion, kept inside int (an overflowing text
@@ -61,17 +72,45 @@ CString TakeHead(CString& rest) {
   return head;
 }
 
-// User-only read, write and execute, then a start with an empty argument
-// list in our working folder.
-bool StartPackage(const std::string& nativePath) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(nativePath, error);
-  if (error || ::chmod(absolute.c_str(), S_IRWXU) != 0) return false;
-  return QProcess::startDetached(QFile::decodeName(absolute.c_str()), {}, QDir::currentPath());
+void ShowBox(const char* utf8) {
+  RunOnGuiThread([utf8] { AfxMessageBox(platform::Utf8ToAnsiText(utf8), MB_OK); });
 }
 
-void ShowNoNewVersion() {
-  RunOnGuiThread([] { AfxMessageBox(platform::Utf8ToAnsiText(kNoNewVersion), MB_OK); });
+const char* DownloadEndText(FetchkitDescriptorEnd end) {
+  switch (end) {
+    case FetchkitDescriptorEnd::Complete: return "complete";
+    case FetchkitDescriptorEnd::TooLarge: return "larger than the size cap";
+    case FetchkitDescriptorEnd::TimedOut: return "over the time or stall limit";
+    case FetchkitDescriptorEnd::Refused: return "refused address";
+    case FetchkitDescriptorEnd::Failed: return "failed";
+  }
+  return "failed";
+}
+
+void RunBeforePackageStart(const std::string& path) {
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard guard(g_settingsLock);
+    hook = g_beforePackageStart;
+  }
+  if (hook) hook(path);
+}
+
+// The check-version command's worker: the first question, then the update.
+void RunVersionCheckCommand() {
+  CUpdateChecker checker;
+  switch (checker.AskForNewVersion()) {
+    case update::VersionAnswer::Newer:
+      UpdateCheckThreadProc(nullptr);
+      break;
+    case update::VersionAnswer::NotNewer:
+      ShowBox(kNoNewVersion);
+      break;
+    case update::VersionAnswer::NoAnswer:
+      LogError("update check failed: the version service gave no readable answer");
+      ShowBox(kUpdateFailedText);
+      break;
+  }
 }
 
 }  // namespace
@@ -83,35 +122,62 @@ int DownloadPercent(double total, double now) {
   return static_cast<int>(std::min(100.0, std::floor(now * 100.0 / total)));
 }
 
-CString FileSha256(const std::string& path) {
-  QFile file(QFile::decodeName(path.c_str()));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file)) return {};
-  return hash.result().toHex().toStdString();
+void SetWaitDialog(CWaitDialog* dialog) { g_pWaitDialog = dialog; }
+
+PackageLimits SetDefaultPackageLimits(const PackageLimits& limits) {
+  std::lock_guard guard(g_settingsLock);
+  return std::exchange(g_defaultLimits, limits);
 }
 
-void SetWaitDialog(CWaitDialog* dialog) { g_pWaitDialog = dialog; }
+PackageLimits DefaultPackageLimits() {
+  std::lock_guard guard(g_settingsLock);
+  return g_defaultLimits;
+}
+
+void StartVersionCheckCommand() {
+  if (g_versionCheckRunning.exchange(true)) {
+    LogText("update check already running: the command is ignored");
+    return;
+  }
+  const bool started = StartWorker([] {
+    RunVersionCheckCommand();
+    g_versionCheckRunning = false;
+  });
+  if (!started) g_versionCheckRunning = false;
+}
+
+bool VersionCheckCommandRunning() { return g_versionCheckRunning; }
+
+void SetBeforePackageStart(std::function<void(const std::string& packagePath)> hook) {
+  std::lock_guard guard(g_settingsLock);
+  g_beforePackageStart = std::move(hook);
+}
 
 }  // namespace update
 
 CUpdateChecker::CUpdateChecker(CLoginDlg* pWnd) : m_pWnd(pWnd) {}
 
-BOOL CUpdateChecker::HasNewVersion() {
-  if (!QueryServerVersion()) return FALSE;
-  // An unreadable reply or one without a version offers nothing, whatever
-  // our own version says.
-  if (m_strServerVersion.empty()) return FALSE;
-  return CompareVersion(GetLocalVersion(), GetServerVersion()) == 0;
+BOOL CUpdateChecker::HasNewVersion() { return AskForNewVersion() == update::VersionAnswer::Newer ? TRUE : FALSE; }
+
+update::VersionAnswer CUpdateChecker::AskForNewVersion() {
+  // An unreadable reply, a refusal or one without a version answers nothing,
+  // whatever our own version says.
+  if (!QueryServerVersion() || m_strServerVersion.empty()) return update::VersionAnswer::NoAnswer;
+  return CompareVersion(GetLocalVersion(), GetServerVersion()) == 0 ? update::VersionAnswer::Newer
+                                                                    : update::VersionAnswer::NotNewer;
 }
 
 BOOL CUpdateChecker::QueryServerVersion() {
-  CFetchkit fetch;
-  char* reply = nullptr;
   const CString address = COptionCtrl::GetOptionData().GetUpdateClientUrl();
-  fetch.SetTimeLimit(m_queryTimeLimit);
-  fetch.DoGet(address.c_str(), &reply, nullptr, false, false);
-  if (!reply || !*reply) {
+  const std::chrono::milliseconds limit = m_queryTimeLimit;
+  char* reply = nullptr;
+  // The GUI thread never waits on the network: its events go on meanwhile.
+  const bool ran = RunOffGuiThread([&] {
+    CFetchkit fetch;
+    fetch.SetTimeLimit(limit);
+    fetch.DoGet(address.c_str(), &reply, nullptr, false, false);
+  });
+  if (!ran || !reply || !*reply) {
     CFetchkit::ReleaseResponse(&reply);
     return FALSE;
   }
@@ -120,6 +186,8 @@ BOOL CUpdateChecker::QueryServerVersion() {
     m_strServerVersion = offer.version;
     m_strPackageUrl = offer.packageUrl;
     m_strPackageDigest = offer.digest;
+    m_strSignedVersion = offer.signedVersion;
+    m_strSignature = offer.signature;
   }
   CFetchkit::ReleaseResponse(&reply);
   return TRUE;
@@ -158,12 +226,16 @@ void CUpdateChecker::ParseVersion(const CString& text, int& major, int& minor, i
 }
 
 void CUpdateChecker::CheckAndUpdate() {
-  if (!HasNewVersion()) {
+  const update::VersionAnswer answer = AskForNewVersion();
+  if (answer != update::VersionAnswer::Newer) {
+    if (answer == update::VersionAnswer::NoAnswer) {
+      LogError("update check failed: the version service gave no readable answer");
+    }
     // The dialog already shows its update layout and needs a way out.
     if (m_pWnd) {
       m_pWnd->ShowUpdateFailed();
     } else {
-      ShowNoNewVersion();
+      ShowBox(answer == update::VersionAnswer::NotNewer ? kNoNewVersion : kUpdateFailedText);
     }
     return;
   }
@@ -176,59 +248,86 @@ void CUpdateChecker::CheckAndUpdate() {
     if (m_pWnd) SendMessage(m_pWnd, WM_COMMAND, IDCANCEL);
     return;
   }
-  if (!m_pWnd) ShowNoNewVersion();
+  // A newer version exists but did not start: that is no "no new version".
+  if (!m_pWnd) ShowBox(kUpdateFailedText);
 }
 
 BOOL CUpdateChecker::DownloadAndRun() {
-  const CString name = update::PackageFileName(m_strPackageUrl);
-  const QUrl address(platform::gui::AnsiToQString(m_strPackageUrl), QUrl::StrictMode);
-  bool started = false;
-  if (m_strPackageUrl.empty()) {
-    LogText("update failed: the version reply names no package");
-  } else if (name.empty() || !IsCompanyAddress(address)) {
-    LogText("update refused: package address not a plain file on a company host: " + m_strPackageUrl);
-  } else if (m_strPackageDigest.empty()) {
-    LogText("update refused: the version reply carries no package digest");
-  } else {
-    const CString updateFolder = COptionCtrl::GetOptionData().GetUpdatePath();
-    const CString localPath = updateFolder + name;
-    const std::string nativePath = platform::NativePath(localPath);
-    ClearFolder(updateFolder);
-    // The address as parsed above, so the transfer goes where the check looked.
-    const CString checkedAddress = address.toString(QUrl::FullyEncoded).toStdString();
-    const BOOL downloaded = DownloadFileByGet(checkedAddress, localPath, DownloadProgress, m_pWnd);
-    std::error_code error;
-    const bool present = downloaded && std::filesystem::is_regular_file(nativePath, error) &&
-                         std::filesystem::file_size(nativePath, error) > 0 && !error;
-    const CString digest = present ? update::FileSha256(nativePath) : CString();
-    if (!present) {
-      LogText("update failed: nothing was downloaded from " + m_strPackageUrl);
-    } else if (digest != m_strPackageDigest) {
-      LogText("update refused: package digest " + digest + " is not the announced " + m_strPackageDigest);
-    } else if (!StartPackage(nativePath)) {
-      LogText("update failed: the package could not be started: " + nativePath);
-    } else {
-      LogText("update package started: " + nativePath);
-      started = true;
-    }
-    // What was not started is not left behind to be run later.
-    if (!started) std::filesystem::remove(nativePath, error);
-  }
-  if (started) return TRUE;
+  if (FetchVerifyAndStart()) return TRUE;
   if (m_pWnd) m_pWnd->ShowUpdateFailed();
   return FALSE;
 }
 
-void CUpdateChecker::ClearFolder(const CString& folder) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(platform::NativePath(folder), error);
-  if (error) return;
-  for (const auto& entry : entries) {
-    std::error_code ignored;
-    // A link is removed as a link; folders stay.
-    if (entry.symlink_status(ignored).type() == std::filesystem::file_type::directory) continue;
-    std::filesystem::remove(entry.path(), ignored);
+bool CUpdateChecker::FetchVerifyAndStart() {
+  const CString name = update::PackageFileName(m_strPackageUrl);
+  const QUrl address(platform::gui::AnsiToQString(m_strPackageUrl), QUrl::StrictMode);
+  if (m_strPackageUrl.empty()) {
+    LogError("update failed: the version reply names no package");
+    return false;
   }
+  if (name.empty() || !IsCompanyAddress(address)) {
+    LogError("update refused: package address not a plain file on a company host: " + m_strPackageUrl);
+    return false;
+  }
+  if (m_strPackageDigest.empty()) {
+    LogError("update refused: the version reply carries no package digest");
+    return false;
+  }
+  const update::OfferCheck check = update::VerifyOffer(CProvisioning::Get().UpdateKey(), m_strSignedVersion, name,
+                                                       m_strPackageDigest, m_strSignature);
+  if (check != update::OfferCheck::Signed) {
+    LogError(std::string("update refused: ") + update::OfferCheckText(check) + " (version " + m_strSignedVersion +
+             ", package " + name + ")");
+    return false;
+  }
+
+  const CString updateFolder = COptionCtrl::GetOptionData().GetUpdatePath();
+  const std::string folder = platform::NativePath(updateFolder);
+  update::PackageFile package;
+  std::string why;
+  if (!package.Create(folder, name, why)) {
+    LogError("update failed: " + why);
+    return false;
+  }
+  // The address as parsed above, so the transfer goes where the check looked.
+  const CString checkedAddress = address.toString(QUrl::FullyEncoded).toStdString();
+  const FetchkitDescriptorResult download = FetchkitDownloadToDescriptor(
+      {checkedAddress.c_str(), package.Descriptor(), m_packageLimits.maxBytes, m_packageLimits.timeLimit,
+       m_packageLimits.stallLimit, DownloadProgress, m_pWnd});
+  bool started = false;
+  if (download.end != FetchkitDescriptorEnd::Complete || download.bytes == 0) {
+    LogError(std::string("update failed: the package download ") + DownloadEndText(download.end) + " (status " +
+             std::to_string(download.httpStatus) + ", " + std::to_string(download.bytes) + " bytes, cap " +
+             std::to_string(m_packageLimits.maxBytes) + ") from " + m_strPackageUrl);
+  } else if (!package.FinishWriting(why)) {
+    LogError("update failed: " + why);
+  } else if (const std::string digest = package.Sha256(m_packageLimits.maxBytes); digest != m_strPackageDigest) {
+    LogError("update refused: package digest " + digest + " is not the signed " + m_strPackageDigest);
+  } else if (!package.MakeExecutable(why)) {
+    LogError("update failed: " + why);
+  } else {
+    RunBeforePackageStart(folder + name);
+    if (!package.Start(why)) {
+      LogError("update failed: the package could not be started: " + why);
+    } else {
+      LogText("update package started: " + folder + name + " (version " + m_strSignedVersion + ")");
+      started = true;
+    }
+  }
+  // What was not started is not left behind to be run later.
+  if (!started) package.Remove();
+  return started;
+}
+
+void CUpdateChecker::ClearFolder(const CString& folder) {
+  const std::string path = platform::NativePath(folder);
+  const std::size_t end = path.find_last_not_of('/');
+  if (end == std::string::npos) return;
+  // The folder itself is never a link followed.
+  const int fd = ::open(path.substr(0, end + 1).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  update::ClearFolderAt(fd);
+  ::close(fd);
 }
 
 int CUpdateChecker::DownloadProgress(void* progressData, double downloadTotal, double downloadNow, double,

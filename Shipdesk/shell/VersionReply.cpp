@@ -25,9 +25,13 @@ BOOL ReadVersionReply(const char* reply, VERSION_OFFER& offer) {
   auto version = std::make_unique<VERSION_INFO>();
   if (!RK_ParseVersion(converted.c_str(), version.get())) return FALSE;
   auto digest = std::make_unique<PACKAGE_DIGEST>();
+  auto asSent = std::make_unique<VERSION_INFO>();
+  auto signature = std::make_unique<OFFER_SIGNATURE>();
   offer.version = version->version;
   offer.packageUrl = version->package;
   offer.digest = RK_ParsePackageDigest(converted.c_str(), digest.get()) ? digest->sha256 : "";
+  offer.signedVersion = RK_ParseVersion(reply, asSent.get()) ? asSent->version : "";
+  offer.signature = RK_ParseOfferSignature(reply, signature.get()) ? signature->base64 : "";
   return TRUE;
 }
 

@@ -3,12 +3,16 @@
 // the raw reply and on its code page 936 form), and the package file name
 // its address gives. No Qt: the fuzz target runs these on any bytes.
 
+#include <string>
+
 #include "platform/WinTypes.h"
 
 struct VERSION_OFFER {
-  CString version;     // as the service wrote it
+  CString version;     // as the service wrote it, in code page 936
   CString packageUrl;  // the package's address
   CString digest;      // its SHA-256, 64 lower-case hex digits; empty when the reply has none
+  std::string signedVersion;  // the version text as received (UTF-8), as the signature covers it
+  std::string signature;      // Base64 of the offer's signature, unchecked; empty when the reply has none
 };
 
 // FALSE unless the reply reads as a success with a version and an address

@@ -74,7 +74,8 @@ inline void UsePrivateWorld(const simtest::SimulatorProcess& sim, const std::fil
   const auto provisioning = folder / "provisioning.ini";
   testing_support::WriteFileBytes(provisioning, "[Provisioning]\r\nAuthServer=" + sim.HostPort() +
                                                     "\r\nOrderServer=" + sim.HostPort() +
-                                                    "\r\nValidationToken=LoopbackToken016\r\n");
+                                                    "\r\nValidationToken=LoopbackToken016\r\nUpdateKey=" +
+                                                    sim.UpdateKey() + "\r\n");
   ::setenv("SHIPDESK_PROVISIONING", provisioning.c_str(), 1);
   // A keep-alive that never answers gives up soon.
   ::setenv("FETCHKIT_STALL_SECONDS", "2", 1);

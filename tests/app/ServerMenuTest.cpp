@@ -13,6 +13,7 @@
 #include "FindComboButton.h"
 #include "ServerToolBar.h"
 #include "UpdateCheckSeam.h"
+#include "UpdateChecker.h"
 #include "platform/gui/QtText.h"
 #include "Screenshots.h"
 
@@ -139,19 +140,44 @@ TEST_F(ServerMenuTest, CommandsOpenTheirPagesWithTheSessionId) {
   EXPECT_TRUE(Opened("面单打印", "/portal/print?sid=" + SessionId()));
 
   Popup(2)->actions().at(0)->trigger();  // checkVersion without a newer version
-  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_TRUE(PumpUntil([this] { return boxes.size() == 1; }, 20000));
   EXPECT_EQ(boxes[0].text, Ansi("未检测到新版本"));
   bool started = false;
-  const VersionCheckCommand previous =
-      SetVersionCheckCommand({[] { return true; }, [&started] { started = true; }});
+  const VersionCheckCommand previous = SetVersionCheckCommand([&started] { started = true; });
   Popup(2)->actions().at(0)->trigger();
   SetVersionCheckCommand(previous);
   EXPECT_TRUE(started);
   EXPECT_EQ(boxes.size(), 1u);
 }
 
+// 检查更新 with a version service that never answers: the command returns at
+// once, the window goes on handling events while the question waits, a
+// second command meanwhile asks nothing more, and the end is the failure
+// text, never "未检测到新版本".
+TEST_F(ServerMenuTest, CheckVersionWithASilentServiceKeepsTheWindowAnsweringAndSaysItFailed) {
+  ASSERT_TRUE(StartAtHome());
+  const std::string versionPath = "/cus_order/order_interface/interface_file_version.php";
+  ASSERT_TRUE(sim->Script(versionPath, "silent"));
+  ::setenv("FETCHKIT_STALL_SECONDS", "10", 1);  // the question waits long enough to be watched
+  const std::size_t asked = RequestsTo(versionPath).size();  // the login dialog's question
+  Popup(2)->actions().at(0)->trigger();
+  EXPECT_TRUE(boxes.empty()) << "the command waited for the answer";
+  ASSERT_TRUE(PumpUntil([&] { return RequestsTo(versionPath).size() == asked + 1; }, 20000));
+  bool handled = false;
+  QTimer::singleShot(0, Frame(), [&handled] { handled = true; });
+  EXPECT_TRUE(PumpUntil([&] { return handled; }, 5000));
+  Popup(2)->actions().at(0)->trigger();  // while the first still waits
+  EXPECT_TRUE(boxes.empty()) << "the question is still waiting";
+  ASSERT_TRUE(PumpUntil([this] { return boxes.size() == 1; }, 30000));
+  ::setenv("FETCHKIT_STALL_SECONDS", "2", 1);
+  EXPECT_EQ(boxes[0].text, Ansi("更新失败，请联系蕨谷软件支持部门。。"));
+  EXPECT_EQ(RequestsTo(versionPath).size(), asked + 1) << "the second command asked nothing";
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
 // With a newer version the command runs the update without a window: a
-// package that does not match its digest ends in "未检测到新版本", the
+// package that does not match its digest ends in the failure text, the
 // right one starts; the wait window goes either way.
 TEST_F(ServerMenuTest, CheckVersionRunsTheUpdateWithoutAWindow) {
   ASSERT_TRUE(StartAtHome());
@@ -159,10 +185,11 @@ TEST_F(ServerMenuTest, CheckVersionRunsTheUpdateWithoutAWindow) {
   ASSERT_TRUE(sim->OfferUpdate("9.0.0.0", "baddigest"));
   Popup(2)->actions().at(0)->trigger();
   ASSERT_TRUE(PumpUntil([this] { return boxes.size() == 1; }, 20000));
-  EXPECT_EQ(boxes[0].text, Ansi("未检测到新版本"));
+  EXPECT_EQ(boxes[0].text, Ansi("更新失败，请联系蕨谷软件支持部门。。"));
   EXPECT_FALSE(std::filesystem::exists(record));
 
   ASSERT_TRUE(sim->OfferUpdate("9.0.0.0"));
+  ASSERT_TRUE(PumpUntil([] { return !update::VersionCheckCommandRunning(); }));
   Popup(2)->actions().at(0)->trigger();
   EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(record); }, 20000));
   EXPECT_TRUE(PumpUntil([] { return !theApp.m_dlgWait.GetSafeHwnd(); }));

@@ -1,11 +1,13 @@
 // Any bytes as the version service's reply: read as the update checker
-// reads it, then the package name taken from the address it gives. No
-// crash, and an offer is always one the checker can hold.
+// reads it, then the package name taken from the address it gives and the
+// offer's signature checked. No crash, an offer is always one the checker
+// can hold, and no offer verifies with a key nobody has the secret of.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "UpdateSignature.h"
 #include "VersionReply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,5 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const CString name = update::PackageFileName(offer.packageUrl);
   if (name == "." || name == ".." || name.find('/') != CString::npos) std::abort();
+  if (offer.signature.size() > 256) std::abort();
+  // A public key whose secret was thrown away when it was made.
+  const std::string key = "Lx2kaNXypzT+YDyHRgWNm2RoQpTR+Ug7niK0Lt0n/aM=";
+  if (update::VerifyOffer(key, offer.signedVersion, name, offer.digest, offer.signature) == update::OfferCheck::Signed) {
+    std::abort();
+  }
   return 0;
 }

@@ -185,12 +185,48 @@ TEST(ReplykitParsePackageDigest, SixtyFourHexDigitsInLowerCase) {
   EXPECT_FALSE(RK_ParsePackageDigest(("<reply><sha256>" + upper + "</sha256>").c_str(), &d)) << "unreadable";
 }
 
+// The signature is handed over as it stands (the client decodes and checks
+// it); only an empty or an over-long one is refused here.
+TEST(ReplykitParseOfferSignature, TheTextAsItStandsUpTo256Bytes) {
+  const std::string signature(86, 'Q');
+  const struct {
+    const char* label;
+    std::string child;  // "-" leaves the child out
+    bool readable;
+    std::string stored;
+  } cases[] = {
+      {"Base64 of 64 bytes", signature + "==", true, signature + "=="},
+      {"not Base64 at all", "*not base64*", true, "*not base64*"},
+      {"entities decoded", "ab&amp;cd", true, "ab&cd"},
+      {"256 bytes", std::string(256, 'A'), true, std::string(256, 'A')},
+      {"257 bytes", std::string(257, 'A'), false, ""},
+      {"empty", "", false, ""},
+      {"no child", "-", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string child = c.child == "-" ? "" : "<signature>" + c.child + "</signature>";
+    const std::string text = "<reply><flag>1</flag><version>1.0</version>" + child + "</reply>";
+    Guarded<OFFER_SIGNATURE> guarded;
+    ASSERT_EQ(RK_ParseOfferSignature(text.c_str(), guarded.record()), c.readable);
+    EXPECT_TRUE(guarded.GuardsIntact());
+    if (c.readable) {
+      EXPECT_EQ(guarded.record()->base64, c.stored);
+    }
+  }
+  OFFER_SIGNATURE s{};
+  EXPECT_FALSE(RK_ParseOfferSignature(nullptr, &s));
+  EXPECT_FALSE(RK_ParseOfferSignature("<reply><signature>a</signature></reply>", nullptr));
+  EXPECT_FALSE(RK_ParseOfferSignature("<reply><signature>a</signature>", &s)) << "unreadable";
+}
+
 // Every cut of valid replies and random or mutated bytes: never a crash, never
 // a write outside the record.
 TEST(ReplykitRobustness, CutRandomAndMutatedInputStayInsideTheRecords) {
   std::vector<std::string> seeds;
   for (const StatusCase& c : StatusCases()) seeds.push_back(c.text);
   seeds.push_back("<reply><flag>1</flag><sha256>" + std::string(64, 'a') + "</sha256></reply>");
+  seeds.push_back("<reply><flag>1</flag><signature>" + std::string(256, 's') + "</signature></reply>");
   seeds.push_back("<reply><flag>1</flag><version>3.1</version><package>" + std::string(2000, 'u') +
                   "</package><message>" + std::string(3000, 'x') + "</message></reply>");
   std::vector<std::string> inputs;
@@ -212,12 +248,15 @@ TEST(ReplykitRobustness, CutRandomAndMutatedInputStayInsideTheRecords) {
     Guarded<XML_RESPONSE> status;
     Guarded<VERSION_INFO> version;
     Guarded<PACKAGE_DIGEST> digest;
+    Guarded<OFFER_SIGNATURE> signature;
     RK_ParseXml(text.c_str(), status.record());
     RK_ParseVersion(text.c_str(), version.record());
     RK_ParsePackageDigest(text.c_str(), digest.record());
+    RK_ParseOfferSignature(text.c_str(), signature.record());
     ASSERT_TRUE(status.GuardsIntact()) << text;
     ASSERT_TRUE(version.GuardsIntact()) << text;
     ASSERT_TRUE(digest.GuardsIntact()) << text;
+    ASSERT_TRUE(signature.GuardsIntact()) << text;
     ASSERT_LT(std::strlen(status.record()->message), sizeof status.record()->message);
   }
 }

@@ -103,7 +103,7 @@ class SimulatedServicesTest : public ShellTest {
     ShellTest::SetUp();
     ASSERT_TRUE(sim->Running()) << "the simulator did not report its port";
     sim->Reset();
-    WriteProvisioning(kRc4Key, kClientKey);
+    WriteProvisioning(kRc4Key, kClientKey, sim->UpdateKey());
     ::setenv("FETCHKIT_STALL_SECONDS", "2", 1);
   }
   void TearDown() override {
@@ -112,11 +112,12 @@ class SimulatedServicesTest : public ShellTest {
   }
 
   // Both service hosts at the simulator; keys as given ("" leaves one out).
-  void WriteProvisioning(const std::string& rc4Key, const std::string& clientKey) {
+  void WriteProvisioning(const std::string& rc4Key, const std::string& clientKey, const std::string& updateKey = {}) {
     std::string text = "[Provisioning]\r\nAuthServer=" + sim->HostPort() + "\r\nOrderServer=" + sim->HostPort() +
                        "\r\nValidationToken=LoopbackToken016\r\n";
     if (!rc4Key.empty()) text += "Rc4Key=" + rc4Key + "\r\n";
     if (!clientKey.empty()) text += "ClientKey=" + clientKey + "\r\n";
+    if (!updateKey.empty()) text += "UpdateKey=" + updateKey + "\r\n";
     const auto file = provisioning->path() / "provisioning.ini";
     testing_support::WriteFileBytes(file, text);
     ::setenv("SHIPDESK_PROVISIONING", file.c_str(), 1);

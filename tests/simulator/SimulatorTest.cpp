@@ -110,7 +110,8 @@ TEST_F(SimulatorTest, VersionOffersNameTheirPackageAndItsDigest) {
     const char* packageCase;
     bool digestMatches;
   } cases[] = {{"", true}, {"slow", true}, {"nolength", true}, {"empty", true}, {"baddigest", false},
-               {"error", false}, {"cutoff", false}};
+               {"error", false}, {"cutoff", false}, {"oversize", true}, {"oversize-nolength", true},
+               {"lyinglength", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.packageCase);
     ASSERT_TRUE(sim->OfferUpdate("2.0.0.0", c.packageCase));
@@ -126,7 +127,13 @@ TEST_F(SimulatorTest, VersionOffersNameTheirPackageAndItsDigest) {
     const std::size_t split = text.find("\r\n\r\n");
     ASSERT_NE(split, std::string::npos);
     EXPECT_EQ(sha256(text.substr(split + 4)) == element(reply, "sha256"), c.digestMatches);
-    EXPECT_EQ(text.find("Content-Length") == std::string::npos, std::string(c.packageCase) == "nolength");
+    const std::string packageCase = c.packageCase;
+    EXPECT_EQ(text.find("Content-Length") == std::string::npos,
+              packageCase == "nolength" || packageCase == "oversize-nolength");
+    if (packageCase == "lyinglength") {
+      EXPECT_NE(text.find("Content-Length: 1000\r\n"), std::string::npos) << "it says 1000 bytes";
+      EXPECT_GT(text.size() - split, 1u << 20) << "and sends more than a megabyte in chunks";
+    }
   }
   ASSERT_TRUE(sim->OfferUpdate("2.0.0.0", "nodigest"));
   EXPECT_EQ(element(Exchange(query, ""), "sha256"), "-");

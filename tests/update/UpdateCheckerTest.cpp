@@ -270,9 +270,24 @@ TEST_F(UpdateTest, AWindowlessCheckWithoutANewVersionSaysSo) {
   EXPECT_EQ(boxes[0].text, shelltest::Ansi("未检测到新版本"));
 }
 
+// A question that got no readable answer is no answer of "no newer version".
+TEST_F(UpdateTest, AWindowlessCheckWhoseQuestionFailedSaysTheUpdateFailed) {
+  const std::string path = "/cus_order/order_interface/interface_file_version.php";
+  for (const std::string mode : {"silent", "status"}) {
+    SCOPED_TRACE(mode);
+    boxes.clear();
+    ASSERT_TRUE(sim->Script(path, mode));
+    CUpdateChecker checker;
+    EXPECT_EQ(checker.AskForNewVersion(), update::VersionAnswer::NoAnswer);
+    checker.CheckAndUpdate();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, shelltest::Ansi(kUpdateFailedText));
+  }
+}
+
 // Without a window (the check-version command): the shared wait window
 // carries the waiting text while the package comes, and closes; a package
-// that is not started ends in "未检测到新版本".
+// that is not started ends in the failure text, not in "未检测到新版本".
 TEST_F(UpdateTest, AWindowlessUpdateWaitsInTheWaitWindowAndSaysWhenNothingStarted) {
   CWaitDialog wait;
   update::SetWaitDialog(&wait);
@@ -291,7 +306,7 @@ TEST_F(UpdateTest, AWindowlessUpdateWaitsInTheWaitWindowAndSaysWhenNothingStarte
       EXPECT_TRUE(WaitForRecord());
     } else {
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text, shelltest::Ansi("未检测到新版本"));
+      EXPECT_EQ(boxes[0].text, shelltest::Ansi(kUpdateFailedText));
       EXPECT_FALSE(std::filesystem::exists(Record()));
     }
   }

@@ -23,14 +23,26 @@ TEST_F(UpdateTest, ScreenshotsWhileUpdatingAndAfterAFailure) {
     EXPECT_TRUE(logintest::SaveScreenshot(dialog, "login-update-progress"));
     ASSERT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }, 20000));
   }
-  sim->Reset();
-  ASSERT_TRUE(sim->OfferUpdate("1.2.0.0", "baddigest"));
-  UpdatingLoginDlg dialog;
-  dialog.show();
   const QString failed = QString::fromUtf8("更新失败，请联系蕨谷软件支持部门。。");
-  ASSERT_TRUE(PumpUntil([&] { return platform::gui::GetDlgItemAs<QLabel>(&dialog, 1048)->text() == failed; }, 20000));
-  PumpUntil([] { return false; }, 200);
-  EXPECT_TRUE(logintest::SaveScreenshot(dialog, "login-update-failed"));
+  const struct {
+    const char* packageCase;
+    const char* signatureCase;
+    const char* shot;
+  } refusals[] = {
+      {"baddigest", "", "login-update-failed"},
+      {"", "otherkey", "login-update-refused-offer"},  // signed with a key that is not ours
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.shot);
+    sim->Reset();
+    ASSERT_TRUE(sim->OfferUpdate("1.2.0.0", refusal.packageCase, refusal.signatureCase));
+    UpdatingLoginDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(PumpUntil([&] { return platform::gui::GetDlgItemAs<QLabel>(&dialog, 1048)->text() == failed; }, 20000));
+    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(logintest::SaveScreenshot(dialog, refusal.shot));
+    EXPECT_FALSE(std::filesystem::exists(Package()));
+  }
 }
 
 }  // namespace

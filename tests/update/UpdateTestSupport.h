@@ -28,19 +28,42 @@ class UpdateTest : public shelltest::SimulatedServicesTest {
  protected:
   void SetUp() override {
     SimulatedServicesTest::SetUp();
-    COptionCtrl().SetLocalVersionInfo("1.0.0.0");
-    COptionCtrl().SetPathInfo((folder.path() / "Shipdesk").c_str());  // the update folder ".\Update\"
+    ApplySettings();
     std::filesystem::create_directory(folder.path() / kUpdateFolder);
     const auto runtime = folder.path() / "run";
     std::filesystem::create_directory(runtime);
     ::chmod(runtime.c_str(), 0700);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);  // the update lock is the test's own
     platform::gui::AllowWorkers();
+    // Caps the simulator's oversized packages pass and its slow one stays
+    // under however busy the machine; single tests narrow them further.
+    m_previousLimits = update::SetDefaultPackageLimits(TestLimits());
   }
   void TearDown() override {
     platform::gui::ShutDownWorkers();  // joins the update worker
     platform::gui::AllowWorkers();
+    update::SetDefaultPackageLimits(m_previousLimits);
+    update::SetBeforePackageStart({});
     SimulatedServicesTest::TearDown();
+  }
+
+  void ApplySettings() {
+    COptionCtrl().SetLocalVersionInfo("1.0.0.0");
+    COptionCtrl().SetPathInfo((folder.path() / "Shipdesk").c_str());  // the update folder ".\Update\"
+  }
+  // The provisioning file again, with `updateKey` ("" for none); the settings
+  // it resets are set again.
+  void ProvisionUpdateKey(const std::string& updateKey) {
+    WriteProvisioning(shelltest::kRc4Key, shelltest::kClientKey, updateKey);
+    ApplySettings();
+  }
+
+  static update::PackageLimits TestLimits() {
+    update::PackageLimits limits;
+    limits.maxBytes = 1 << 20;
+    limits.timeLimit = std::chrono::seconds(60);
+    limits.stallLimit = std::chrono::seconds(10);
+    return limits;
   }
 
   std::filesystem::path Record() const { return folder.path() / kPackageRecord; }
@@ -50,6 +73,8 @@ class UpdateTest : public shelltest::SimulatedServicesTest {
     return testing_support::PumpUntil([this] { return std::filesystem::exists(Record()); }, limitMs);
   }
   static bool UpdateLockHeld() { return platform::NamedMutexExists(kUpdateMutexName); }
+
+  update::PackageLimits m_previousLimits;
 
   int RequestsTo(const std::string& pathPart) const {
     int count = 0;

@@ -115,6 +115,29 @@ TEST_F(UpdateWorkerTest, AFailedUpdateShowsItAndStartsNothing) {
   }
 }
 
+// A package that trickles, or grows past the cap, ends the update state
+// within the limits: the dialog shows the failure and lets the user leave.
+TEST_F(UpdateWorkerTest, TheDialogLeavesItsUpdateStateWithinTheLimits) {
+  update::PackageLimits limits = TestLimits();
+  limits.timeLimit = std::chrono::seconds(3);
+  update::SetDefaultPackageLimits(limits);
+  for (const char* packageCase : {"trickle", "oversize-nolength", "lyinglength"}) {
+    SCOPED_TRACE(packageCase);
+    sim->Reset();
+    ASSERT_TRUE(sim->OfferUpdate("1.2.0.0", packageCase));
+    UpdatingLoginDlg dialog;
+    RunDialog(dialog, 30000);
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Status(dialog), Failed());
+    EXPECT_TRUE(Button(dialog, platform::gui::IDCANCEL)->isEnabled());
+    platform::gui::ShutDownWorkers();
+    platform::gui::AllowWorkers();
+    EXPECT_FALSE(std::filesystem::exists(Package()));
+    EXPECT_FALSE(std::filesystem::exists(Record()));
+    Button(dialog, platform::gui::IDCANCEL)->click();
+  }
+}
+
 // The window system's close and Escape are refused while the worker runs;
 // the download goes on to its end.
 TEST_F(UpdateWorkerTest, TheDialogCannotBeClosedDuringTheDownload) {

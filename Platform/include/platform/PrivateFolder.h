@@ -15,6 +15,10 @@ namespace platform {
 // rights is narrowed to 0700.
 PLATFORM_EXPORT bool EnsurePrivateFolder(const std::string& folder);
 
+// As EnsurePrivateFolder, but answers the folder itself: a descriptor
+// (O_DIRECTORY, close-on-exec) the caller closes, or -1. Files made through
+// it with openat stay in that folder whatever is renamed or linked meanwhile.
+PLATFORM_EXPORT int OpenPrivateFolder(const std::string& folder);
 // Why EnsurePrivateFolder refused `folder`, for the log: "is a symbolic
 // link", "is not a folder", "belongs to user 1000", "cannot be made private
 // (mode 0777)", "cannot be made: <reason>"; empty when it would be accepted

@@ -93,7 +93,7 @@ class Session {
     if (!m_channel.Pause(reply.delayBeforeReply)) return Next::Close;
 
     size_t announced = reply.declaredLength.value_or(reply.body.size());
-    size_t sentBodyLength = std::min(announced, reply.body.size());
+    size_t sentBodyLength = reply.lengthLies ? reply.body.size() : std::min(announced, reply.body.size());
     bool cutOff = announced != sentBodyLength;
     bool close = cutOff || reply.withoutLength || ClientWantsClose(request) ||
                  EqualsIgnoringCase(FindHeader(reply.headers, "Connection"), "close");

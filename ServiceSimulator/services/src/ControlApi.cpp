@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "FormFields.h"
+#include "OfferSigning.h"
 #include "simulator/ServiceSimulator.h"
 
 namespace sim {
@@ -75,9 +76,11 @@ simhttp::Reply AnswerControl(ServiceSimulator& simulator, const simhttp::Request
     simulator.WithState([&form](ServiceSimulator::State& state) {
       state.offeredVersion = form.Value("version");
       state.packageCase = form.Value("package");
+      state.signatureCase = form.Value("signature");
     });
     return Plain("offered\n");
   }
+  if (path == "/__sim/update-key") return Plain(TestOfferPublicKey() + "\n");
   const std::string target = form.Value("path");
   if (target.empty() || target[0] != '/' || target.starts_with(kControlPrefix)) return Plain("bad path\n", 400);
   if (path == "/__sim/unscript") {

@@ -1,7 +1,11 @@
 // The update package downloads (see the README's table of cases).
 #include "UpdatePackages.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "ReplyDocuments.h"
 #include "simulator/ServiceSimulator.h"
@@ -17,16 +21,49 @@ constexpr char kPackageName[] = "ShipdeskSetup.exe";
 constexpr std::size_t kSlowPackageBytes = 256 * 1024;
 constexpr std::size_t kSlowPieceBytes = 8 * 1024;
 constexpr milliseconds kSlowPiecePause{60};
+// The oversized cases: larger than any cap a test sets (the client's own is
+// far larger).
+constexpr std::size_t kOversizeBytes = 3 * 1024 * 1024;
+// The trickling case: a byte every half second, fast enough for any stall
+// check and never done within a test's time limit.
+constexpr milliseconds kTricklePause{500};
+// What the lying case announces.
+constexpr std::size_t kLyingLength = 1000;
 
 std::string CasePath(const std::string& packageCase) {
   return packageCase.empty() ? kPackagePath : "/download/" + packageCase + "/" + kPackageName;
 }
 
 // The script, padded with comment lines after its exit to `size` bytes.
-std::string PaddedScript(std::size_t size) {
-  std::string script = PackageScript();
-  while (script.size() + 64 <= size) script += "# " + std::string(61, '-') + "\n";
+// Made once per size (the version service and the download both ask for it,
+// and building megabytes line by line is slow in a sanitized debug build).
+const std::string& PaddedScript(std::size_t size) {
+  static std::mutex lock;
+  static std::map<std::size_t, std::string> made;
+  std::lock_guard guard(lock);
+  std::string& script = made[size];
+  if (script.empty()) {
+    const std::string line = "# " + std::string(61, '-') + "\n";
+    script = PackageScript();
+    script.reserve(size);
+    while (script.size() + line.size() <= size) script += line;
+  }
   return script;
+}
+
+// The body in HTTP/1.1 chunks of 64 KiB.
+std::string Chunked(const std::string& body) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string wire;
+  for (std::size_t at = 0; at < body.size(); at += kPiece) {
+    const std::size_t length = std::min(kPiece, body.size() - at);
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", length);
+    wire += size;
+    wire.append(body, at, length);
+    wire += "\r\n";
+  }
+  return wire + "0\r\n\r\n";
 }
 
 simhttp::Reply Package(const std::string& packageCase) {
@@ -44,10 +81,29 @@ simhttp::Reply Package(const std::string& packageCase) {
     reply.withoutLength = packageCase == "nolength";
     return reply;
   }
+  if (packageCase == "oversize" || packageCase == "oversize-nolength") {
+    simhttp::Reply reply = simhttp::Reply::Bytes(PaddedScript(kOversizeBytes));
+    reply.withoutLength = packageCase == "oversize-nolength";
+    return reply;
+  }
+  if (packageCase == "lyinglength") {
+    // Content-Length says little; the chunked body, which a client must
+    // read instead, is large.
+    static const std::string chunked = Chunked(PaddedScript(kOversizeBytes));
+    simhttp::Reply reply = simhttp::Reply::Bytes(chunked);
+    reply.headers.push_back({"Transfer-Encoding", "chunked"});
+    reply.declaredLength = kLyingLength;
+    reply.lengthLies = true;
+    return reply;
+  }
+  if (packageCase == "trickle") {
+    return simhttp::Reply::Slow(simhttp::Reply::Bytes(PackageScript()), milliseconds(0), 1, kTricklePause);
+  }
   return simhttp::Reply::Bytes(PackageScript());
 }
 
-const char* const kCases[] = {"", "error", "empty", "cutoff", "slow", "nolength", "baddigest"};
+const char* const kCases[] = {"",         "error",    "empty",     "cutoff", "slow", "nolength", "baddigest",
+                              "oversize", "oversize-nolength", "lyinglength", "trickle"};
 
 }  // namespace
 
@@ -61,6 +117,9 @@ std::string PackageScript() {
 PackageOffer OfferPackage(const std::string& packageCase, const std::string& baseUrl) {
   PackageOffer offer{baseUrl + CasePath(packageCase), Sha256Hex(PackageScript())};
   if (packageCase == "slow" || packageCase == "nolength") offer.sha256 = Sha256Hex(PaddedScript(kSlowPackageBytes));
+  if (packageCase == "oversize" || packageCase == "oversize-nolength" || packageCase == "lyinglength") {
+    offer.sha256 = Sha256Hex(PaddedScript(kOversizeBytes));
+  }
   if (packageCase == "empty") offer.sha256 = Sha256Hex("");
   if (packageCase == "baddigest") offer.sha256 = Sha256Hex("another package");
   if (packageCase == "nodigest") {

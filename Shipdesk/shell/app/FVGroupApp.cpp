@@ -167,8 +167,7 @@ BOOL CFVGroupApp::InitInstance() {
   platform::gui::StartInputWatch();
   update::SetWaitDialog(&m_dlgWait);  // what an update check without a window shows
   // The server menu's check-version command: the update check without a window.
-  SetVersionCheckCommand({[] { return CUpdateChecker().HasNewVersion() != FALSE; },
-                          [] { platform::gui::StartWorker([] { UpdateCheckThreadProc(nullptr); }); }});
+  SetVersionCheckCommand(update::StartVersionCheckCommand);
 
   // 3. The logger, without a file until the login is through.
   g_pAppLogger = new (std::nothrow) CLogger;

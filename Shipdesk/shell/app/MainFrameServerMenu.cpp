@@ -138,12 +138,7 @@ void CMainFrame::OnXmlMenuCommand(UINT nID) {
   } else if (item.strType == "web" && item.strTarget == "open") {
     OpenUrlInDefaultBrowser(address);
   } else if (item.strType == "eval" && item.strSrc == "checkVersion") {
-    const VersionCheckCommand& check = GetVersionCheckCommand();
-    if (check.hasNewVersion && check.hasNewVersion()) {
-      if (check.startUpdate) check.startUpdate();
-    } else {
-      platform::gui::AfxMessageBox(Utf8ToAnsiText("未检测到新版本"));
-    }
+    RunVersionCheckCommand();  // returns at once: the question runs on a worker
   }
 }
 

@@ -1,5 +1,8 @@
 #include "UpdateCheckSeam.h"
 
+#include "platform/CodePage.h"
+#include "platform/gui/MessageBox.h"
+
 namespace {
 
 VersionCheckCommand& Installed() {
@@ -15,4 +18,10 @@ VersionCheckCommand SetVersionCheckCommand(VersionCheckCommand command) {
   return previous;
 }
 
-const VersionCheckCommand& GetVersionCheckCommand() { return Installed(); }
+void RunVersionCheckCommand() {
+  if (const VersionCheckCommand& command = Installed()) {
+    command();
+  } else {
+    platform::gui::AfxMessageBox(platform::Utf8ToAnsiText("未检测到新版本"));
+  }
+}

@@ -1,15 +1,14 @@
 #pragma once
-// Where the server menu's "checkVersion" command meets the update checker:
-// asks whether a newer client exists and, when it does, starts the update
-// without a window. Until a checker is installed no newer version is found.
+// Where the server menu's "checkVersion" command meets the update checker.
+// The installed command does the whole check (the version question, then
+// the update or the answer to the user) without holding the GUI thread.
+// Until one is installed no newer version is found.
 
 #include <functional>
 
-struct VersionCheckCommand {
-  std::function<bool()> hasNewVersion;
-  std::function<void()> startUpdate;
-};
+using VersionCheckCommand = std::function<void()>;
 
 // Returns the previous command; an empty one restores the default.
 VersionCheckCommand SetVersionCheckCommand(VersionCheckCommand command);
-const VersionCheckCommand& GetVersionCheckCommand();
+// Runs the installed command; without one, says "未检测到新版本".
+void RunVersionCheckCommand();

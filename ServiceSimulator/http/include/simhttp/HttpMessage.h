@@ -53,6 +53,9 @@ struct Reply {
   // No Content-Length: the body ends where the server closes the connection
   // (a download whose size the client learns only at its end).
   bool withoutLength = false;
+  // Send the whole body even when declaredLength announces less, then close:
+  // a reply whose Content-Length lies low.
+  bool lengthLies = false;
   // Accept the request and never answer; the connection stays open until
   // the client leaves or the server stops.
   bool silent = false;

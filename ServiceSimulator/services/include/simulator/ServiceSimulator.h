@@ -102,9 +102,11 @@ class ServiceSimulator {
     std::set<std::string> knownMachines;           // "user|mac|cpu|board|disk"
     std::map<std::string, std::string> sessions;  // session id -> user
     // The version service's offer (POST /__sim/update): the version it
-    // announces (empty: the configured one) and the package case it names.
+    // announces (empty: the configured one), the package case it names and
+    // how its signature is made.
     std::string offeredVersion;
     std::string packageCase;
+    std::string signatureCase;
     std::set<std::string> newsSent;               // sessions whose keep-alive carried a message
   };
   // Runs `work` under the state lock.

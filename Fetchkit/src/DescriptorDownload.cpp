@@ -1,0 +1,119 @@
+// FetchkitDownloadToDescriptor: a GET whose body goes to a descriptor the
+// caller opened, within the caller's size, time and stall limits.
+
+// The progress callback keeps libcurl's classic form, as the other downloads.
+#define CURL_DISABLE_DEPRECATION
+#include <curl/curl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "Fetchkit.h"
+
+namespace {
+
+constexpr long kConnectTimeoutSeconds = 10;
+
+// libcurl counts its global set-ups; this one is paired with its own
+// clean-up when the library is unloaded.
+std::once_flag g_initOnce;
+bool g_initDone = false;
+
+struct CleanupAtUnload {
+  ~CleanupAtUnload() {
+    if (g_initDone) curl_global_cleanup();
+  }
+} g_cleanupAtUnload;
+
+bool IsHttpAddress(const char* address) {
+  return ::strncasecmp(address, "http://", 7) == 0 || ::strncasecmp(address, "https://", 8) == 0;
+}
+
+struct DescriptorSink {
+  int fd;
+  std::uint64_t maxBytes;
+  std::uint64_t written = 0;
+  bool overCap = false;
+};
+
+// Every byte goes out, or the transfer stops: a short count makes libcurl
+// end with a write error.
+std::size_t WriteToDescriptor(char* block, std::size_t size, std::size_t count, void* data) {
+  auto& sink = *static_cast<DescriptorSink*>(data);
+  const std::size_t length = size * count;
+  if (length > sink.maxBytes - sink.written) {
+    sink.overCap = true;
+    return 0;
+  }
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t wrote = ::write(sink.fd, block + done, length - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return 0;
+    done += static_cast<std::size_t>(wrote);
+  }
+  sink.written += length;
+  return length;
+}
+
+class EasyHandle {
+ public:
+  EasyHandle() : m_handle(curl_easy_init()) {}
+  ~EasyHandle() {
+    if (m_handle) curl_easy_cleanup(m_handle);
+  }
+  EasyHandle(const EasyHandle&) = delete;
+  EasyHandle& operator=(const EasyHandle&) = delete;
+  CURL* get() const { return m_handle; }
+
+ private:
+  CURL* m_handle;
+};
+
+}  // namespace
+
+FetchkitDescriptorResult FetchkitDownloadToDescriptor(const FetchkitDescriptorDownload& request) {
+  FetchkitDescriptorResult result{FetchkitDescriptorEnd::Refused, 0, 0};
+  if (request.address == nullptr || request.fd < 0 || !IsHttpAddress(request.address)) return result;
+  std::call_once(g_initOnce, [] { g_initDone = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; });
+  result.end = FetchkitDescriptorEnd::Failed;
+  EasyHandle easy;
+  CURL* handle = easy.get();
+  if (handle == nullptr) return result;
+
+  DescriptorSink sink{request.fd, request.maxBytes};
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  // 0 would mean no limit to libcurl; the caller asked for one.
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, request.timeLimit.count())));
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(1, request.stallLimit.count())));
+  curl_easy_setopt(handle, CURLOPT_URL, request.address);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  // A reply that announces more than the cap ends before its body.
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteToDescriptor);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+  if (request.progress) {
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_PROGRESSDATA, request.progressData);
+    curl_easy_setopt(handle, CURLOPT_PROGRESSFUNCTION, request.progress);
+  }
+  const CURLcode code = curl_easy_perform(handle);
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.httpStatus);
+  result.bytes = sink.written;
+  if (sink.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+    result.end = FetchkitDescriptorEnd::TooLarge;
+  } else if (code == CURLE_OPERATION_TIMEDOUT) {
+    result.end = FetchkitDescriptorEnd::TimedOut;
+  } else if (code == CURLE_OK && result.httpStatus >= 200 && result.httpStatus < 300) {
+    result.end = FetchkitDescriptorEnd::Complete;
+  }
+  return result;
+}
