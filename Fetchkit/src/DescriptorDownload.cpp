@@ -10,24 +10,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
+#include "CurlRun.h"
 #include "Fetchkit.h"
 
 namespace {
 
 constexpr long kConnectTimeoutSeconds = 10;
 
-// libcurl counts its global set-ups; this one is paired with its own
-// clean-up when the library is unloaded.
-std::once_flag g_initOnce;
-bool g_initDone = false;
-
-struct CleanupAtUnload {
-  ~CleanupAtUnload() {
-    if (g_initDone) curl_global_cleanup();
-  }
-} g_cleanupAtUnload;
 
 bool IsHttpAddress(const char* address) {
   return ::strncasecmp(address, "http://", 7) == 0 || ::strncasecmp(address, "https://", 8) == 0;
@@ -79,7 +69,7 @@ class EasyHandle {
 FetchkitDescriptorResult FetchkitDownloadToDescriptor(const FetchkitDescriptorDownload& request) {
   FetchkitDescriptorResult result{FetchkitDescriptorEnd::Refused, 0, 0};
   if (request.address == nullptr || request.fd < 0 || !IsHttpAddress(request.address)) return result;
-  std::call_once(g_initOnce, [] { g_initDone = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; });
+  fetchkit::EnsureGlobalInit();
   result.end = FetchkitDescriptorEnd::Failed;
   EasyHandle easy;
   CURL* handle = easy.get();
@@ -87,6 +77,8 @@ FetchkitDescriptorResult FetchkitDownloadToDescriptor(const FetchkitDescriptorDo
 
   DescriptorSink sink{request.fd, request.maxBytes};
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  // Several threads run transfers; no signal may reach the wrong one.
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   // 0 would mean no limit to libcurl; the caller asked for one.
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, request.timeLimit.count())));
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -105,7 +97,7 @@ FetchkitDescriptorResult FetchkitDownloadToDescriptor(const FetchkitDescriptorDo
     curl_easy_setopt(handle, CURLOPT_PROGRESSDATA, request.progressData);
     curl_easy_setopt(handle, CURLOPT_PROGRESSFUNCTION, request.progress);
   }
-  const CURLcode code = curl_easy_perform(handle);
+  const CURLcode code = fetchkit::PerformUnlessShuttingDown(handle);
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.httpStatus);
   result.bytes = sink.written;
   if (sink.overCap || code == CURLE_FILESIZE_EXCEEDED) {

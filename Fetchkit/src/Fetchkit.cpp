@@ -8,17 +8,14 @@
 #include "Fetchkit.h"
 
 #include <curl/curl.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <climits>
 #include <cstring>
-#include <mutex>
 
+#include "CurlRun.h"
 #include "TextBuffer.h"
 
 namespace {
@@ -31,34 +28,7 @@ constexpr long kDefaultStallSeconds = 60;
 constexpr long kReceiveBufferBytes = 100 * 1024;
 // The schemes spoken, for the first request and for every redirect.
 constexpr char kAllowedSchemes[] = "http,https";
-// Longest wait for the connection between two looks at the shutdown signal,
-// should its wake-up ever be missed; libcurl's own timers wake it sooner.
-constexpr int kPollMs = 1000;
 
-// The program's shutdown: a flag, and an eventfd that is readable from then
-// on, so that every transfer waiting for its connection wakes at once.
-std::atomic<bool> g_shuttingDown{false};
-
-int ShutdownFd() {
-  static const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  return fd;
-}
-
-std::once_flag g_globalInitOnce;
-bool g_globalInitDone = false;  // written only inside call_once
-
-// Global libcurl state is set up once per process, before the first request;
-// concurrent first requests wait here until it is ready.
-void EnsureGlobalInit() {
-  std::call_once(g_globalInitOnce, [] { g_globalInitDone = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; });
-}
-
-// Undoes the global set-up once, when the library is unloaded.
-struct GlobalCleanupAtUnload {
-  ~GlobalCleanupAtUnload() {
-    if (g_globalInitDone) curl_global_cleanup();
-  }
-} g_globalCleanupAtUnload;
 
 // Seconds without a single byte moving after which a transfer is abandoned.
 long StallSeconds() {
@@ -121,7 +91,7 @@ class Transfer {
   Transfer& operator=(const Transfer&) = delete;
 
   bool Open(const char* address, const char* params, ParamsGo paramsGo, long timeLimitMs) {
-    EnsureGlobalInit();
+    fetchkit::EnsureGlobalInit();
     m_handle = curl_easy_init();
     if (m_handle == nullptr) return false;
     m_url = BuildAddress(address, paramsGo == ParamsGo::InAddress ? params : nullptr);
@@ -150,43 +120,12 @@ class Transfer {
 
   // A failed connection, a stall or an error status all end the same way,
   // with whatever arrived; the result tells them apart for
-  // TransferSucceeded. The transfer runs on a multi handle of its own,
-  // whose wait also watches the shutdown signal: libcurl calls a progress
-  // function only about once a second while nothing arrives, too seldom to
-  // stop within 100 ms.
-  CURLcode Perform() {
-    if (g_shuttingDown.load()) return CURLE_ABORTED_BY_CALLBACK;
-    CURLM* multi = curl_multi_init();
-    if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
-    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
-    if (curl_multi_add_handle(multi, m_handle) == CURLM_OK) {
-      result = RunUntilDone(multi);
-      curl_multi_remove_handle(multi, m_handle);
-    }
-    curl_multi_cleanup(multi);
-    return result;
-  }
+  // TransferSucceeded.
+  CURLcode Perform() { return fetchkit::PerformUnlessShuttingDown(m_handle); }
 
   CURL* Handle() const { return m_handle; }
 
  private:
-  CURLcode RunUntilDone(CURLM* multi) {
-    for (;;) {
-      int running = 0;
-      if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_RECV_ERROR;
-      if (running == 0) {
-        int left = 0;
-        const CURLMsg* message = curl_multi_info_read(multi, &left);
-        return message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR;
-      }
-      if (g_shuttingDown.load()) return CURLE_ABORTED_BY_CALLBACK;
-      curl_waitfd shutdown{ShutdownFd(), CURL_WAIT_POLLIN, 0};
-      if (curl_multi_poll(multi, &shutdown, shutdown.fd >= 0 ? 1 : 0, kPollMs, nullptr) != CURLM_OK) {
-        return CURLE_RECV_ERROR;
-      }
-    }
-  }
-
   CURL* m_handle;
   char* m_url;
   const char* m_formBody = nullptr;
@@ -330,19 +269,9 @@ void CFetchkit::SetTimeLimit(std::chrono::milliseconds limit) {
 
 void CFetchkit::SetSizeLimit(std::uint64_t bytes) { m_nSizeLimit = bytes > 0 ? bytes : kDefaultDownloadCap; }
 
-void CFetchkit::SetShuttingDown(bool shuttingDown) {
-  g_shuttingDown.store(shuttingDown);
-  const int fd = ShutdownFd();
-  if (fd < 0) return;
-  std::uint64_t count = 1;
-  if (shuttingDown) {
-    [[maybe_unused]] const ssize_t written = ::write(fd, &count, sizeof count);
-  } else {
-    [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof count);
-  }
-}
+void CFetchkit::SetShuttingDown(bool shuttingDown) { fetchkit::SetShuttingDown(shuttingDown); }
 
-bool CFetchkit::IsShuttingDown() { return g_shuttingDown.load(); }
+bool CFetchkit::IsShuttingDown() { return fetchkit::ShuttingDown(); }
 
 void CFetchkit::AddParam(const char* name, const char* value) {
   if (name == nullptr || value == nullptr) return;
