@@ -28,9 +28,15 @@ bool ChildText(TiXmlElement* parent, const char* name, std::string& out) {
   return true;
 }
 
-// A required child: read into `out`, or the complaint logged.
-void RequiredText(TiXmlElement* parent, const char* name, std::string& out, const char* complaint) {
-  if (!ChildText(parent, name, out)) LogErrorText(complaint);
+// The elements a message is made of.
+constexpr const char* kMessageFields[] = {"type", "title", "class", "time", "content", "reader", "url"};
+
+// A data element that holds none of them (the login's customerId, say) is
+// no message, so nothing is said about what it lacks.
+bool IsMessage(TiXmlElement* data) {
+  for (const char* name : kMessageFields)
+    if (data->FirstChildElement(name)) return true;
+  return false;
 }
 
 }  // namespace
@@ -67,36 +73,42 @@ int CXmlTask::Parse(std::string xml, int mode) {
     LogErrorText("class:CXmlTask, reply refused: nested too deep or too large");
   }
 
+  // Read for its messages (mode 1), a reply is the login's or a keep-alive's,
+  // already read for everything else: only what a message lacks is logged.
+  const bool messagesOnly = mode == 1;
+  const auto complain = [messagesOnly](const char* text) {
+    if (!messagesOnly) LogErrorText(text);
+  };
   TiXmlElement* response = m_pDoc->FirstChildElement("response");
   if (!response) {
-    LogErrorText("协议包有异常，缺少 response 节点");
+    complain("协议包有异常，缺少 response 节点");
     return 1;
   }
-  RequiredText(response, "result", m_strResult, "协议包有异常，缺少 return 结点");
-  RequiredText(response, "code", m_strCode, "协议包有异常，缺少 code 节点");
-  RequiredText(response, "sid", m_strSid, "协议包有异常，缺少 sessionid 节点");
-  RequiredText(response, "remark", m_strRemark, "协议包有异常，缺少 remark 节点");
+  if (!ChildText(response, "result", m_strResult)) complain("协议包有异常，缺少 return 结点");
+  if (!ChildText(response, "code", m_strCode)) complain("协议包有异常，缺少 code 节点");
+  if (!ChildText(response, "sid", m_strSid)) complain("协议包有异常，缺少 sessionid 节点");
+  if (!ChildText(response, "remark", m_strRemark)) complain("协议包有异常，缺少 remark 节点");
   if (TiXmlElement* user = response->FirstChildElement("user")) ChildText(user, "name", m_strUserName);
 
   if (TiXmlElement* datas = response->FirstChildElement("datas")) {
     TiXmlElement* data = datas->FirstChildElement("data");
-    if (!data) LogErrorText("协议包有异常，缺少data 节点");
+    if (!data) complain("协议包有异常，缺少data 节点");
     // The first `data` and every later sibling element, whatever its name.
     for (; data; data = data->NextSiblingElement()) {
       if (mode == 0) {
         ParseDataItems(data);
-      } else if (mode == 1) {
+      } else if (mode == 1 && IsMessage(data)) {
         ParseMessage(data);
       }
     }
   } else {
-    LogErrorText("协议包有异常，缺少 datas 节点");
+    complain("协议包有异常，缺少 datas 节点");
   }
 
   if (TiXmlElement* setting = response->FirstChildElement("setting")) {
     if (TiXmlElement* serverUrlInfo = setting->FirstChildElement("ServerUrlInfo")) ParseServerUrlInfo(serverUrlInfo);
   } else {
-    LogErrorText("协议包有异常，缺少 setting 节点");
+    complain("协议包有异常，缺少 setting 节点");
   }
   if (TiXmlElement* upgrade = response->FirstChildElement("upgrade")) ParseUpgrade(upgrade);
   return 1;

@@ -3,7 +3,9 @@
 // text) in its constructor: the result, code, session id, remark, user name
 // and upgrade texts, the data items (mode 0) or the messages (mode 1, handed
 // to the message component), and the reply's service addresses, which go to
-// the settings in memory. Every missing part is logged at level 1.
+// the settings in memory. Every missing part is logged at level 1; read for
+// its messages (mode 1), a reply was already read for the rest, so only what
+// a message lacks is logged then.
 
 #include <list>
 #include <string>

@@ -40,6 +40,24 @@ class NewsTest : public ClientTest {
   void Show(const CNewsItem& item) {
     platform::gui::SendMessage(Frame(), WM_SHOW_MESSAGE, 0, reinterpret_cast<platform::gui::LPARAM>(&item));
   }
+  // The user's log files, as UTF-8.
+  std::string UserLog() const {
+    std::string text;
+    for (const auto& file : std::filesystem::directory_iterator(m_work.path() / "log"))
+      text += platform::AnsiToUtf8Text(testing_support::ReadFileBytes(file.path()));
+    return text;
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+  }
+  // A keep-alive reply carrying one "web" message (UTF-8, as the wire has it).
+  static std::string KeepAliveWithWebMessage(const std::string& url, const std::string& classPath) {
+    return "<response><result>true</result><datas><data><type>1</type><title>web</title><class>" + classPath +
+           "</class><time>2026-12-17 10:00:00</time><content>c</content><reader>web</reader><url>" + url +
+           "</url></data></datas></response>";
+  }
 };
 
 TEST_F(NewsTest, StartUpOpensTheDatabaseAndTakesMessages) {
@@ -243,6 +261,79 @@ TEST_F(NewsTest, AccountSwitchWithTheRecordDialogOpenEndsCleanly) {
   Exit();
   for (QWidget* window : QApplication::topLevelWidgets())
     EXPECT_NE(window->windowTitle(), QString::fromUtf8("消息记录"));
+}
+
+TEST_F(NewsTest, WebMessagesOpenOnlyWebPagesAndTheSessionGoesOnlyToCompanyHosts) {
+  ASSERT_TRUE(StartAtHome());
+  const std::string sid = COptionCtrl::GetOptionData().GetSessionId();
+  ASSERT_FALSE(sid.empty());
+  // From the server through a keep-alive, the tip and a click: a script
+  // address whose class names the home tab must not reach that tab.
+  ASSERT_TRUE(PumpUntil([] { return VisibleTip(QString::fromUtf8("系统")) != nullptr; }));
+  QTest::mouseClick(VisibleTip(QString::fromUtf8("系统")), Qt::LeftButton, {}, QPoint(225, 10));
+  ASSERT_TRUE(sim->Script("/session/keepalive", "reply",
+                          KeepAliveWithWebMessage("javascript:window.external.writePrintLog('a','b','c')",
+                                                  "x/寄件门户/")));
+  platform::gui::SendMessage(Frame(), platform::gui::WM_TIMER, TIMER_SESSION_REFRESH);
+  QWidget* tip = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (tip = VisibleTip(QString::fromUtf8("寄件门户"))) != nullptr; }, 15000));
+  const int tabs = Tabs()->count();
+  const QUrl home = Frame()->GetActiveView()->GetApplication()->url();
+  QTest::mouseClick(tip, Qt::LeftButton, {}, QPoint(125, 36));
+  ASSERT_TRUE(PumpUntil([&] { return VisibleTip(QString::fromUtf8("寄件门户")) == nullptr; }));
+  EXPECT_EQ(Tabs()->count(), tabs);
+  EXPECT_EQ(Frame()->GetActiveView()->GetApplication()->url(), home);
+  EXPECT_EQ(Count(UserLog(), "消息地址不是 http 或 https 网页，已拒绝：javascript:"), 1);
+
+  // Straight to the frame: other schemes are refused and logged.
+  for (const char* refused : {"file:///etc/passwd", "FILE:///etc/passwd", "data:text/html,<b>x</b>", " javascript:x",
+                              "http:/no-host", "ftp://127.0.0.1/x", "shipdesk-external:/x"}) {
+    CNewsItem item;
+    item.SetRemindType("web");
+    item.SetUrl(refused);
+    item.SetClassPath(Ansi("x/寄件门户/"));
+    Show(item);
+    EXPECT_EQ(Tabs()->count(), tabs) << refused;
+    EXPECT_EQ(Count(UserLog(), std::string("已拒绝：") + refused), 1) << refused;
+  }
+  // A host that is not the company's gets the page, not the session.
+  const std::string foreign = "http://localhost:" + std::to_string(sim->Port());
+  CNewsItem item;
+  item.SetRemindType("web");
+  item.SetUrl(foreign + "/portal/evil?x=1");
+  item.SetClassPath("x/foreign/");
+  Show(item);
+  ASSERT_TRUE(PumpUntil([&] { return !RequestsTo("/portal/evil").empty(); }, 15000));
+  EXPECT_EQ(RequestsTo("/portal/evil")[0].target, "/portal/evil?x=1");
+  // The company's host gets both.
+  item.SetUrl(sim->BaseUrl() + "/portal/company?x=1");
+  item.SetClassPath("x/company/");
+  Show(item);
+  ASSERT_TRUE(PumpUntil([&] { return !RequestsTo("/portal/company").empty(); }, 15000));
+  EXPECT_EQ(RequestsTo("/portal/company")[0].target, "/portal/company?x=1&sid=" + sid);
+}
+
+TEST_F(NewsTest, LoginAndKeepAliveRepliesLeaveNoFalseComplaintsInTheUserLog) {
+  ASSERT_TRUE(StartAtHome());
+  // The login's message is shown: its reply was read for messages.
+  ASSERT_TRUE(PumpUntil([] { return VisibleTip(QString::fromUtf8("系统")) != nullptr; }));
+  // The first keep-alive carries the simulator's message; the second, in the
+  // bare shape keep-alive replies have, one more.
+  platform::gui::SendMessage(Frame(), platform::gui::WM_TIMER, TIMER_SESSION_REFRESH);
+  ASSERT_TRUE(PumpUntil([&] { return RequestsTo("/session/keepalive").size() == 1; }, 15000));
+  ASSERT_TRUE(sim->Script("/session/keepalive", "reply",
+                          KeepAliveWithWebMessage(sim->BaseUrl() + "/portal/home", "x/second/")));
+  const auto stored = [&] {
+    platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_MESSAGE_MANAGER);
+    QWidget* record = ShownRecordDialog();
+    auto* list = record ? record->findChild<QTableWidget*>(QStringLiteral("3001")) : nullptr;
+    return list ? list->rowCount() : -1;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return stored() == 2; }, 15000));
+  platform::gui::SendMessage(Frame(), platform::gui::WM_TIMER, TIMER_SESSION_REFRESH);
+  ASSERT_TRUE(PumpUntil([&] { return stored() == 3; }, 15000));
+  const std::string log = UserLog();
+  EXPECT_EQ(Count(log, "协议包有异常"), 0) << log;
 }
 
 }  // namespace

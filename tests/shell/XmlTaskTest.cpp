@@ -191,6 +191,45 @@ TEST_F(XmlTaskTest, ModeOneHandsEveryMessageOverAndModeTwoOnlyWalks) {
   SetAddNewsHandler({});
 }
 
+TEST_F(XmlTaskTest, ReadingLoginAndKeepAliveRepliesForMessagesSaysNothingAboutWhatIsNoMessage) {
+  std::vector<std::string> titles;
+  SetAddNewsHandler([&](int, const char* title, const char*, const char*, const char*, const char*, const char*) {
+    titles.push_back(title);
+    return 1;
+  });
+  const std::string message =
+      "<data><type>1</type><title>T</title><class>a/</class><time>t</time><content>C</content><reader>dialog</reader>"
+      "<url></url></data>";
+  const struct {
+    const char* label;
+    std::string xml;
+    std::size_t messages;
+  } replies[] = {
+      {"login: customerId data, a message, settings, upgrade",
+       "<response><result>true</result><code>0</code><sid>S</sid><remark></remark><user><name>N</name></user><datas>"
+       "<data><customerId>C</customerId></data>" +
+           message + "</datas><setting><ServerUrlInfo/></setting><upgrade/></response>",
+       1},
+      {"keep-alive with a message", "<response><result>true</result><datas>" + message + "</datas></response>", 1},
+      {"keep-alive without", "<response><result>true</result></response>", 0},
+      {"keep-alive that is no XML", "busy", 0},
+      {"datas without data", "<response><datas/></response>", 0},
+  };
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(reply.label);
+    titles.clear();
+    CXmlTask task(reply.xml, 1);
+    EXPECT_EQ(titles.size(), reply.messages);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{});
+  }
+  // What a message itself lacks is still said.
+  CXmlTask lacking("<response><datas><data><title>T</title><class>a/</class><time>t</time><content>C</content>"
+                   "<reader>dialog</reader></data></datas></response>",
+                   1);
+  EXPECT_EQ(LogLines(), Errors({"协议包有异常，缺少type 节点！", "协议包有异常，缺少url 节点！"}));
+  SetAddNewsHandler({});
+}
+
 TEST_F(XmlTaskTest, WithoutLoggerNothingFails) {
   g_pAppLogger = nullptr;
   CXmlTask task("", 0);

@@ -4,6 +4,7 @@
 #include "MainFrame.h"
 #include "NewsHandoff.h"
 #include "NewsInterface.h"
+#include "NewsLog.h"
 #include "OptionCtrl.h"
 #include "XmlTask.h"
 #include "platform/XmlGuard.h"
@@ -15,6 +16,10 @@ const char* const kNewsDatabase = ".\\userdata\\FVGroup.db";
 }  // namespace
 
 void StartNewsComponent(CMainFrame* frame) {
+  // What happens to the message store goes into the user's log.
+  newsdesk::SetNewsLogWriter([](int level, const std::string& text) {
+    if (g_pAppLogger) g_pAppLogger->LogLevel(level, "%s", text.c_str());
+  });
   if (g_pAppLogger)
     g_pAppLogger->Log(platform::Utf8ToAnsiText("初始化消息模块dbPath:%s").c_str(), kNewsDatabase);
   const CString user = COptionCtrl::GetOptionData().GetUserNameA();
@@ -33,7 +38,11 @@ void HandOverKeptNews() {
       LogAppText("消息报文超出限制，已丢弃");
       continue;
     }
+    // One reply's messages go into the store together.
+    CNewsInterface* news = CNewsInterface::GetInstance();
+    news->BeginNewsBatch();
     CXmlTask task(reply, 1);
+    news->EndNewsBatch();
   }
 }
 
@@ -63,4 +72,5 @@ void RestoreNewsWindows(CMainFrame* frame, const NewsWindowsHidden& hidden) {
 void StopNewsComponent() {
   SetAddNewsHandler({});
   delete CNewsInterface::GetInstance();
+  newsdesk::SetNewsLogWriter({});
 }
