@@ -2,9 +2,12 @@
 // frame as a tab or the pop-up dialog, the record command, and the lock.
 #include <QApplication>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QWebEnginePage>
 
 #include "AppTestSupport.h"
 #include "NewsInterface.h"
@@ -296,21 +299,33 @@ TEST_F(NewsTest, WebMessagesOpenOnlyWebPagesAndTheSessionGoesOnlyToCompanyHosts)
     EXPECT_EQ(Tabs()->count(), tabs) << refused;
     EXPECT_EQ(Count(UserLog(), std::string("已拒绝：") + refused), 1) << refused;
   }
-  // A host that is not the company's gets the page, not the session.
-  const std::string foreign = "http://localhost:" + std::to_string(sim->Port());
+  // A host that is not the company's (another loopback address) gets the
+  // page, not the session.
+  QTcpServer foreign;
+  ASSERT_TRUE(foreign.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+  std::string foreignRequest;
+  QObject::connect(&foreign, &QTcpServer::newConnection, [&] {
+    QTcpSocket* peer = foreign.nextPendingConnection();
+    QObject::connect(peer, &QTcpSocket::readyRead, [&, peer] {
+      const QByteArray head = peer->readAll();
+      if (foreignRequest.empty()) foreignRequest = head.left(head.indexOf('\r')).toStdString();
+      peer->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+      peer->disconnectFromHost();
+    });
+  });
   CNewsItem item;
   item.SetRemindType("web");
-  item.SetUrl(foreign + "/portal/evil?x=1");
+  item.SetUrl("http://127.0.0.2:" + std::to_string(foreign.serverPort()) + "/portal/evil?x=1");
   item.SetClassPath("x/foreign/");
   Show(item);
-  ASSERT_TRUE(PumpUntil([&] { return !RequestsTo("/portal/evil").empty(); }, 15000));
-  EXPECT_EQ(RequestsTo("/portal/evil")[0].target, "/portal/evil?x=1");
+  ASSERT_TRUE(PumpUntil([&] { return !foreignRequest.empty(); }, 15000));
+  EXPECT_EQ(foreignRequest, "GET /portal/evil?x=1 HTTP/1.1");
   // The company's host gets both.
-  item.SetUrl(sim->BaseUrl() + "/portal/company?x=1");
+  item.SetUrl(sim->BaseUrl() + "/portal/home?act=company");
   item.SetClassPath("x/company/");
   Show(item);
-  ASSERT_TRUE(PumpUntil([&] { return !RequestsTo("/portal/company").empty(); }, 15000));
-  EXPECT_EQ(RequestsTo("/portal/company")[0].target, "/portal/company?x=1&sid=" + sid);
+  ASSERT_TRUE(PumpUntil([&] { return !RequestsTo("/portal/home?act=company").empty(); }, 15000));
+  EXPECT_EQ(RequestsTo("/portal/home?act=company")[0].target, "/portal/home?act=company&sid=" + sid);
 }
 
 TEST_F(NewsTest, LoginAndKeepAliveRepliesLeaveNoFalseComplaintsInTheUserLog) {
