@@ -275,7 +275,7 @@ TEST_F(NewsTest, WebMessagesOpenOnlyWebPagesAndTheSessionGoesOnlyToCompanyHosts)
   ASSERT_TRUE(PumpUntil([] { return VisibleTip(QString::fromUtf8("系统")) != nullptr; }));
   QTest::mouseClick(VisibleTip(QString::fromUtf8("系统")), Qt::LeftButton, {}, QPoint(225, 10));
   ASSERT_TRUE(sim->Script("/session/keepalive", "reply",
-                          KeepAliveWithWebMessage("javascript:window.external.writePrintLog('a','b','c')",
+                          KeepAliveWithWebMessage("javascript:window.external.writePrintLog('a','b','SCRIPT-RAN-FROM-MESSAGE')",
                                                   "x/寄件门户/")));
   platform::gui::SendMessage(Frame(), platform::gui::WM_TIMER, TIMER_SESSION_REFRESH);
   QWidget* tip = nullptr;
@@ -326,6 +326,13 @@ TEST_F(NewsTest, WebMessagesOpenOnlyWebPagesAndTheSessionGoesOnlyToCompanyHosts)
   Show(item);
   ASSERT_TRUE(PumpUntil([&] { return !RequestsTo("/portal/home?act=company").empty(); }, 15000));
   EXPECT_EQ(RequestsTo("/portal/home?act=company")[0].target, "/portal/home?act=company&sid=" + sid);
+  // By now a script or a file page let through would have run or loaded.
+  EXPECT_EQ(UserLog().find("SCRIPT-RAN-FROM-MESSAGE"), std::string::npos);
+  for (int i = 0; i < Tabs()->count(); ++i) {
+    Tabs()->setCurrentIndex(i);
+    const QString scheme = Frame()->GetActiveView()->GetApplication()->url().scheme();
+    EXPECT_TRUE(scheme == u"http" || scheme == u"https") << TabLabel(i) << " " << scheme.toStdString();
+  }
 }
 
 TEST_F(NewsTest, LoginAndKeepAliveRepliesLeaveNoFalseComplaintsInTheUserLog) {
