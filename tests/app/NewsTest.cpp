@@ -326,13 +326,16 @@ TEST_F(NewsTest, WebMessagesOpenOnlyWebPagesAndTheSessionGoesOnlyToCompanyHosts)
   Show(item);
   ASSERT_TRUE(PumpUntil([&] { return !RequestsTo("/portal/home?act=company").empty(); }, 15000));
   EXPECT_EQ(RequestsTo("/portal/home?act=company")[0].target, "/portal/home?act=company&sid=" + sid);
-  // By now a script or a file page let through would have run or loaded.
-  EXPECT_EQ(UserLog().find("SCRIPT-RAN-FROM-MESSAGE"), std::string::npos);
+  // Every tab holds a web page once loaded, and the script never ran (it
+  // would have written the print log b_a.log).
   for (int i = 0; i < Tabs()->count(); ++i) {
     Tabs()->setCurrentIndex(i);
-    const QString scheme = Frame()->GetActiveView()->GetApplication()->url().scheme();
-    EXPECT_TRUE(scheme == u"http" || scheme == u"https") << TabLabel(i) << " " << scheme.toStdString();
+    CFVGroupView* view = Frame()->GetActiveView();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetReadyState() == READYSTATE_COMPLETE; }, 15000)) << i;
+    const QString scheme = view->GetApplication()->url().scheme();
+    EXPECT_TRUE(scheme == u"http" || scheme == u"https") << i << " " << scheme.toStdString();
   }
+  EXPECT_FALSE(std::filesystem::exists(m_work.path() / "printLog" / "b_a.log"));
 }
 
 TEST_F(NewsTest, LoginAndKeepAliveRepliesLeaveNoFalseComplaintsInTheUserLog) {
