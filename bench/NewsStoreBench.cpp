@@ -14,18 +14,21 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "NewsHandoff.h"
 #include "NewsInterface.h"
 #include "NewsModule.h"
 #include "NewsStore.h"
-#include "XmlTask.h"
 #include "platform/CodePage.h"
 #include "platform/gui/WindowMessage.h"
 
@@ -110,10 +113,21 @@ int Run(const std::filesystem::path& folder) {
   whole.start();
   sinceTick.start();
   tick.start(5);
-  // As the client hands a kept reply over on its GUI thread.
-  news->BeginNewsBatch();
-  CXmlTask task(reply, 1);
-  news->EndNewsBatch();
+  // As in the client: the worker that received the reply reads its messages
+  // and posts; the GUI thread hands them over, one reply in one batch.
+  bool handedOver = false;
+  QObject context;
+  std::function<void()> handOver = [&] {
+    handedOver = HandOverKeptNewsSlice([news] { news->BeginNewsBatch(); }, [news] { news->EndNewsBatch(); },
+                                       std::chrono::milliseconds(20));
+    if (!handedOver) QTimer::singleShot(0, &context, handOver);
+  };
+  std::thread worker([&] {
+    KeepReplyForNews(reply);
+    QMetaObject::invokeMethod(&context, [&] { handOver(); });
+  });
+  while (!handedOver) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  worker.join();
   while (newsdesk::Store()->PendingWrites() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   longestGap = std::max(longestGap, sinceTick.elapsed());
   std::printf("news-bench: end\n");

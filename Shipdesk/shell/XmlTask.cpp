@@ -39,6 +39,43 @@ bool IsMessage(TiXmlElement* data) {
   return false;
 }
 
+// A message's fields; each one absent is logged and keeps its default.
+NEWS_MESSAGE ReadMessage(TiXmlElement* data) {
+  struct Field {
+    const char* element;
+    const char* missing;
+    const char* uncopied;
+    std::string* text;
+  };
+  NEWS_MESSAGE message;
+  std::string type;
+  // In read order; type, title, class, time, content, reader, url.
+  const Field fields[] = {
+      {"type", "协议包有异常，缺少type 节点！", "协议包有异常，没有 type 节点值", &type},
+      {"title", "协议包有异常，缺少title 节点！", "协议包有异常，没有 title 节点值", &message.title},
+      {"class", "协议包有异常，缺少class 节点！", "协议包有异常，没有 class 节点值", &message.classPath},
+      {"time", "协议包有异常，缺少time 节点！", "协议包有异常，没有 time 节点值", &message.time},
+      {"content", "协议包有异常，缺少content 节点！", "协议包有异常，没有 content 节点值", &message.content},
+      {"reader", "协议包有异常，缺少reader 节点！", "协议包有异常，没有 reader 节点值", &message.remindType},
+      {"url", "协议包有异常，缺少url 节点！", "协议包有异常，没有 url 节点值", &message.url},
+  };
+  for (const Field& field : fields) {
+    TiXmlElement* element = data->FirstChildElement(field.element);
+    if (!element) {
+      LogErrorText(field.missing);
+      continue;
+    }
+    try {
+      *field.text = ElementText(element);
+    } catch (const std::bad_alloc&) {
+      LogErrorText(field.uncopied);
+      continue;
+    }
+    if (field.text == &type) message.type = std::atoi(type.c_str());
+  }
+  return message;
+}
+
 }  // namespace
 
 CXmlTask::CXmlTask(std::string xml, int mode) : m_pDoc(new (std::nothrow) TiXmlDocument()) {
@@ -132,40 +169,22 @@ void CXmlTask::ParseDataItems(TiXmlElement* data) {
   }
 }
 
-void CXmlTask::ParseMessage(TiXmlElement* data) {
-  struct Field {
-    const char* element;
-    const char* missing;
-    const char* uncopied;
-    std::string text;
-  };
-  // In read order; type, title, class, time, content, reader, url.
-  Field fields[] = {
-      {"type", "协议包有异常，缺少type 节点！", "协议包有异常，没有 type 节点值", {}},
-      {"title", "协议包有异常，缺少title 节点！", "协议包有异常，没有 title 节点值", {}},
-      {"class", "协议包有异常，缺少class 节点！", "协议包有异常，没有 class 节点值", {}},
-      {"time", "协议包有异常，缺少time 节点！", "协议包有异常，没有 time 节点值", {}},
-      {"content", "协议包有异常，缺少content 节点！", "协议包有异常，没有 content 节点值", {}},
-      {"reader", "协议包有异常，缺少reader 节点！", "协议包有异常，没有 reader 节点值", {}},
-      {"url", "协议包有异常，缺少url 节点！", "协议包有异常，没有 url 节点值", {}},
-  };
-  int type = 11;
-  for (Field& field : fields) {
-    TiXmlElement* element = data->FirstChildElement(field.element);
-    if (!element) {
-      LogErrorText(field.missing);
-      continue;
-    }
-    try {
-      field.text = ElementText(element);
-    } catch (const std::bad_alloc&) {
-      LogErrorText(field.uncopied);
-      continue;
-    }
-    if (&field == &fields[0]) type = std::atoi(field.text.c_str());
+void CXmlTask::ParseMessage(TiXmlElement* data) { HandOverNews(ReadMessage(data)); }
+
+std::vector<NEWS_MESSAGE> ReadReplyMessages(const std::string& xml) {
+  std::vector<NEWS_MESSAGE> messages;
+  if (!platform::XmlWithinLimits(xml)) {
+    LogErrorText("消息报文超出限制，已丢弃");
+    return messages;
   }
-  HandOverNews(type, fields[1].text.c_str(), fields[4].text.c_str(), fields[5].text.c_str(), fields[6].text.c_str(),
-               fields[2].text.c_str(), fields[3].text.c_str());
+  TiXmlDocument document;
+  document.Parse(xml.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  TiXmlElement* response = document.FirstChildElement("response");
+  TiXmlElement* datas = response ? response->FirstChildElement("datas") : nullptr;
+  // The first `data` and every later sibling element, as the parser walks them.
+  for (TiXmlElement* data = datas ? datas->FirstChildElement("data") : nullptr; data; data = data->NextSiblingElement())
+    if (IsMessage(data)) messages.push_back(ReadMessage(data));
+  return messages;
 }
 
 void CXmlTask::ParseServerUrlInfo(TiXmlElement* serverUrlInfo) {

@@ -9,9 +9,17 @@
 
 #include <list>
 #include <string>
+#include <vector>
+
+#include "NewsHandoff.h"
 
 class TiXmlDocument;
 class TiXmlElement;
+
+// The messages of a reply as mode 1 reads them (what a message lacks is
+// logged), and nothing else: no settings, no hand-over. Any thread; a reply
+// over the XML limits gives none.
+std::vector<NEWS_MESSAGE> ReadReplyMessages(const std::string& xml);
 
 struct DATA_ITEM_INFO {
   std::string name;

@@ -1,13 +1,16 @@
 #include "NewsComponent.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+
 #include "AppLog.h"
 #include "MainFrame.h"
 #include "NewsHandoff.h"
 #include "NewsInterface.h"
 #include "NewsLog.h"
 #include "OptionCtrl.h"
-#include "XmlTask.h"
-#include "platform/XmlGuard.h"
 
 namespace {
 
@@ -33,17 +36,11 @@ void StartNewsComponent(CMainFrame* frame) {
 }
 
 void HandOverKeptNews() {
-  for (const std::string& reply : TakeRepliesForNews()) {
-    if (!platform::XmlWithinLimits(reply)) {
-      LogAppText("消息报文超出限制，已丢弃");
-      continue;
-    }
-    // One reply's messages go into the store together.
-    CNewsInterface* news = CNewsInterface::GetInstance();
-    news->BeginNewsBatch();
-    CXmlTask task(reply, 1);
-    news->EndNewsBatch();
-  }
+  CNewsInterface* news = CNewsInterface::GetInstance();
+  // A large reply goes over a slice at a time, one reply as one batch.
+  const bool done = HandOverKeptNewsSlice([news] { news->BeginNewsBatch(); }, [news] { news->EndNewsBatch(); },
+                                          std::chrono::milliseconds(20));
+  if (!done) QTimer::singleShot(0, QCoreApplication::instance(), [] { HandOverKeptNews(); });
 }
 
 NewsWindowsHidden HideNewsWindows(CMainFrame* frame) {
@@ -70,6 +67,9 @@ void RestoreNewsWindows(CMainFrame* frame, const NewsWindowsHidden& hidden) {
 }
 
 void StopNewsComponent() {
+  // What was not handed over yet goes; the part of a reply that was goes to
+  // the store as its batch, which writes what it can before it closes.
+  DropKeptNews([] { CNewsInterface::GetInstance()->EndNewsBatch(); });
   SetAddNewsHandler({});
   delete CNewsInterface::GetInstance();
   newsdesk::SetNewsLogWriter({});
