@@ -238,12 +238,17 @@ TEST_F(NewsTest, AThousandMessagesInOneReplyAndHostileOnesAreHandledWithoutLossO
            "</class><time>t</time><content>c</content><reader>dialog</reader><url></url></data>";
   KeepReplyForNews("<response><result>true</result><datas>" + datas + "</datas></response>");
   platform::gui::SendMessage(Frame(), WM_NEWS_REPLIES);
-  platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_MESSAGE_MANAGER);
-  QWidget* record = ShownRecordDialog();
-  ASSERT_NE(record, nullptr);
+  // A large reply is handed over a slice at a time: the record dialog lists
+  // what has arrived when it opens, so it is opened until all is there.
+  QTableWidget* list = nullptr;
+  PumpUntil([&] {
+    platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_MESSAGE_MANAGER);
+    QWidget* record = ShownRecordDialog();
+    list = record ? record->findChild<QTableWidget*>(QStringLiteral("3001")) : nullptr;
+    return list && list->rowCount() >= 1002;
+  });
   // The login message, the thousand and the deep one; the empty one and the
   // web one without an address are refused.
-  auto* list = record->findChild<QTableWidget*>(QStringLiteral("3001"));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->rowCount(), 1002);
 }
