@@ -366,5 +366,24 @@ TEST_F(NewsTest, LoginAndKeepAliveRepliesLeaveNoFalseComplaintsInTheUserLog) {
   EXPECT_EQ(Count(log, "协议包有异常"), 0) << log;
 }
 
+TEST_F(NewsTest, AnUnreadableMessageFileIsSetAsideInTheUserLogAndANewOneTakesTheMessages) {
+  std::filesystem::create_directories(m_work.path() / "userdata");
+  testing_support::WriteFileBytes(m_work.path() / "userdata" / "FVGroup.db", std::string(3000, 'x'));
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(StartAtHome());
+  // The login's message is stored in the new file and shown.
+  ASSERT_TRUE(PumpUntil([] { return VisibleTip(QString::fromUtf8("系统")) != nullptr; }));
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("SQLITE"), std::string::npos);
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(m_work.path() / "userdata"))
+    if (entry.path().filename().string().rfind("FVGroup.db.corrupt-", 0) == 0) aside.push_back(entry.path().filename());
+  ASSERT_EQ(aside.size(), 1u);
+  const std::string log = UserLog();
+  const std::size_t line = log.find("moved aside as ");
+  ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_NE(log.find(aside[0], line), std::string::npos) << log;
+  EXPECT_EQ(testing_support::ReadFileBytes(m_work.path() / "userdata" / aside[0]), std::string(3000, 'x'));
+}
+
 }  // namespace
 }  // namespace apptest
