@@ -136,7 +136,7 @@ def work_items(bin_dir, scratch, simulator):
          [fetch, "download", text_url, downloaded], "curl", ["curl", "-s", "-o", downloaded, text_url]),
         ("HTTP POST, 1 MiB form body", None,
          [fetch, "post", post_url, form], "curl", ["curl", "-s", "-o", "/dev/null", "--data-binary", "@" + form, post_url]),
-    ] + label_items(bin_dir, scratch, simulator) + news_record_items(bin_dir, scratch)
+    ] + label_items(bin_dir, scratch, simulator) + news_items(bin_dir, scratch) + news_record_items(bin_dir, scratch)
 
 
 def news_record_items(bin_dir, scratch):
@@ -157,6 +157,22 @@ def news_record_items(bin_dir, scratch):
 
     return [("message record dialog, 30,000 messages of distinct classes, opened", make_stores, opening(30000),
              "the same on 10,000", opening(10000))]
+
+
+def news_items(bin_dir, scratch):
+    """One reply of 10,000 server messages from its arrival to all stored, in
+    the client's message component, against the sqlite3 program inserting the
+    same rows into the same table and trigger in one transaction."""
+    bench = os.path.join(bin_dir, "news_store_bench")
+    folder = os.path.join(scratch, "news")
+    ours = Interval(["env", "QT_QPA_PLATFORM=offscreen", bench, "run", folder], "news-bench: start",
+                    "news-bench: end")
+    peer = Interval(["sqlite3", os.path.join(folder, "peer.db"), ".read " + os.path.join(folder, "peer.sql")],
+                    None, "done")
+    return [
+        ("server messages: one reply of 10,000 from arrival to all stored", lambda: subprocess.run(
+            [bench, "make", folder], check=True), ours, "sqlite3 inserting them in one transaction", peer),
+    ]
 
 
 def label_items(bin_dir, scratch, simulator):

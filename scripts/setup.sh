@@ -39,7 +39,7 @@ packages=(
 
 # --bench-peers: also the peers only the on-demand benchmarks run (bench/run.sh), not the build or CI.
 if [[ "${1:-}" == "--bench-peers" ]]; then
-  packages+=(libreoffice-calc-nogui)
+  packages+=(libreoffice-calc-nogui sqlite3)
 fi
 
 missing=()

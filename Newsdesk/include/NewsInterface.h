@@ -37,6 +37,10 @@ class NEWSDESK_EXPORT CNewsInterface {
   // Makes the windows and the store once; 1. A second call changes nothing.
   int InitNewsInterface(const char* dbPath, const char* account, platform::gui::MessageTarget* owner);
   void SetUser(const char* account);
+  // The messages added between these (one reply's) go into the store in one
+  // transaction, written a slice at a time while the GUI thread runs on.
+  void BeginNewsBatch();
+  void EndNewsBatch();
   // 1 when the tip was visible and is now hidden.
   int HideNewsTip();
   void ShowNewsTip();

@@ -81,6 +81,8 @@ bool CppSQLite3Query::AtEnd() const {
 
 void CppSQLite3Query::Next() {
   if (!m_statement) throw CppSQLite3Exception(CPPSQLITE_ERROR, kNoStatement);
+  // Stepping a finished statement would run it again from the start.
+  if (m_atEnd) return;
   const int result = sqlite3_step(m_statement);
   if (result == SQLITE_DONE) {
     m_atEnd = true;
@@ -123,6 +125,7 @@ void CppSQLite3Query::Finalize() {
 CppSQLite3DB::~CppSQLite3DB() { Close(); }
 
 void CppSQLite3DB::Open(const std::string& path) {
+  Close();
   const int code = sqlite3_open(path.c_str(), &m_db);
   if (code != SQLITE_OK) throw CppSQLite3Exception(code, m_db ? sqlite3_errmsg(m_db) : "");
   sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
@@ -130,11 +133,15 @@ void CppSQLite3DB::Open(const std::string& path) {
 
 void CppSQLite3DB::Close() {
   if (!m_db) return;
-  sqlite3_close(m_db);
+  // A query still open keeps the connection until it is finalised; then
+  // SQLite closes it (sqlite3_close would refuse and leave it open for good).
+  sqlite3_close_v2(m_db);
   m_db = nullptr;
 }
 
 bool CppSQLite3DB::IsReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
+
+bool CppSQLite3DB::InTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
 
 int CppSQLite3DB::Exec(const char* sql) {
   if (!m_db) throw CppSQLite3Exception(CPPSQLITE_ERROR, kNotOpen);

@@ -51,6 +51,7 @@ class CppSQLite3Query {
   virtual ~CppSQLite3Query();
 
   bool AtEnd() const;
+  // At the end it stays there: the statement is not run again.
   void Next();
   // The current row's text; a NULL field reads as "" (never null). Valid
   // until the next step.
@@ -80,12 +81,16 @@ class CppSQLite3DB {
   CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
   virtual ~CppSQLite3DB();
 
+  // Closes a connection already open first.
   void Open(const std::string& path);
+  // Queries still open keep working until they are finalised.
   void Close();
   bool IsOpen() const { return m_db != nullptr; }
   // Whether the open file took writes: SQLite falls back to read-only for a
   // file without write permission.
   bool IsReadOnly() const;
+  // Whether a transaction begun on this connection is still open.
+  bool InTransaction() const;
   // How long a statement waits for another connection's lock; applies from
   // the next Open.
   void SetBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }

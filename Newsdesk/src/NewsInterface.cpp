@@ -89,6 +89,10 @@ int CNewsInterface::InitNewsInterface(const char* dbPath, const char* account, p
   newsdesk::Store() = store;
   store->SetUser(Text(account));
   store->RecordManager().Create(owner);
+  // A file locked at start gives its unread messages once it is free.
+  store->SetLateUnreadHandler([queue](int added) {
+    if (added > 0 && queue->GetCount() == added) queue->ShowTip(0);
+  });
   store->LoadUnread(queue);
   queue->ShowTip(0);
   return 1;
@@ -96,6 +100,14 @@ int CNewsInterface::InitNewsInterface(const char* dbPath, const char* account, p
 
 void CNewsInterface::SetUser(const char* account) {
   if (CNewsStore* store = newsdesk::Store()) store->SetUser(Text(account));
+}
+
+void CNewsInterface::BeginNewsBatch() {
+  if (CNewsStore* store = newsdesk::Store()) store->BeginBatch();
+}
+
+void CNewsInterface::EndNewsBatch() {
+  if (CNewsStore* store = newsdesk::Store()) store->EndBatch();
 }
 
 int CNewsInterface::HideNewsTip() {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "Logger.h"
+#include "WebAddress.h"
 #include "OptionCtrl.h"
 #include "platform/CodePage.h"
 #include "platform/WindowsPath.h"
@@ -58,10 +59,7 @@ std::optional<CString> TabViewAddress(const CString& text) {
   CString address = text.substr(bar + 1);
   // Only web pages: a page must not open local files or other schemes in
   // the client's tab.
-  const size_t colon = address.find(':');
-  CString scheme = address.substr(0, colon == CString::npos ? 0 : colon);
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme != "http" && scheme != "https") return std::nullopt;
+  if (!IsWebAddress(address)) return std::nullopt;
   return address;
 }
 

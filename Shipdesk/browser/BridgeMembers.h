@@ -20,8 +20,8 @@ ORDER_PRINT_INFO MakeOrderPrintInfo(const CString& orderIds, const CString& size
 // and starts its worker. Answers the job number.
 size_t QueuePrintJob(CBridgeHost& host, ORDER_PRINT_INFO job);
 
-// openTabView: the address after the first "|", or nothing; only http and
-// https addresses.
+// openTabView: the address after the first "|", or nothing; only web
+// addresses (WebAddress.h).
 std::optional<CString> TabViewAddress(const CString& text);
 
 // getImportResult: the text of "ImportReslt.tmp" in the temporary folder,

@@ -15,6 +15,7 @@
 #include "ScriptBridge.h"
 #include "ScriptCall.h"
 #include "TabHost.h"
+#include "WebAddress.h"
 #include "platform/CodePage.h"
 #include "platform/gui/MainWnd.h"
 #include "platform/gui/MessageBox.h"
@@ -68,7 +69,7 @@ void CWebGroupView::GoHome() {
 }
 
 void CWebGroupView::Navigate2(const CString& url, const CString& postData) {
-  QWebEngineHttpRequest request(QUrl(AnsiToQString(url), QUrl::TolerantMode));
+  QWebEngineHttpRequest request(TabAddressUrl(url));
   if (!postData.empty()) {
     request.setMethod(QWebEngineHttpRequest::Post);
     // The header the design's browser control sends with post data.

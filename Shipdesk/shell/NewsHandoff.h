@@ -3,6 +3,7 @@
 // component installs its AddNews here once it exists; until then messages
 // are dropped.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,8 +18,26 @@ AddNewsHandler SetAddNewsHandler(AddNewsHandler handler);
 int HandOverNews(int type, const char* title, const char* content, const char* remindType, const char* url,
                  const char* classPath, const char* time);
 
-// Replies that may carry server messages (code page 936 XML), kept until the
-// GUI thread hands them to the message component. Any thread may keep one; a
-// reply beyond the last 16 kept is dropped, the oldest first.
-void KeepReplyForNews(std::string reply);
-std::vector<std::string> TakeRepliesForNews();
+// One server message as a reply carries it (code page 936 texts).
+struct NEWS_MESSAGE {
+  int type = 11;
+  std::string title, content, remindType, url, classPath, time;
+};
+int HandOverNews(const NEWS_MESSAGE& message);
+
+// Replies that may carry server messages (code page 936 XML): read for their
+// messages by the thread that keeps them (a worker), which is where the time
+// a large reply takes is spent, and kept until the GUI thread hands them to
+// the message component. Any thread may keep one; a reply beyond the last 16
+// kept is dropped, the oldest first.
+void KeepReplyForNews(const std::string& reply);
+// The messages of each reply kept, in order.
+std::vector<std::vector<NEWS_MESSAGE>> TakeRepliesForNews();
+
+// GUI thread: hands the kept messages over (HandOverNews) for about `slice`,
+// each reply's between beginReply and endReply (one batch, even when it takes
+// several calls); false when some are left for the next call.
+bool HandOverKeptNewsSlice(const std::function<void()>& beginReply, const std::function<void()>& endReply,
+                           std::chrono::milliseconds slice);
+// Drops what was taken over and not handed over yet, closing an open batch.
+void DropKeptNews(const std::function<void()>& endReply);

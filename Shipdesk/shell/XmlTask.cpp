@@ -28,9 +28,52 @@ bool ChildText(TiXmlElement* parent, const char* name, std::string& out) {
   return true;
 }
 
-// A required child: read into `out`, or the complaint logged.
-void RequiredText(TiXmlElement* parent, const char* name, std::string& out, const char* complaint) {
-  if (!ChildText(parent, name, out)) LogErrorText(complaint);
+// The elements a message is made of.
+constexpr const char* kMessageFields[] = {"type", "title", "class", "time", "content", "reader", "url"};
+
+// A data element that holds none of them (the login's customerId, say) is
+// no message, so nothing is said about what it lacks.
+bool IsMessage(TiXmlElement* data) {
+  for (const char* name : kMessageFields)
+    if (data->FirstChildElement(name)) return true;
+  return false;
+}
+
+// A message's fields; each one absent is logged and keeps its default.
+NEWS_MESSAGE ReadMessage(TiXmlElement* data) {
+  struct Field {
+    const char* element;
+    const char* missing;
+    const char* uncopied;
+    std::string* text;
+  };
+  NEWS_MESSAGE message;
+  std::string type;
+  // In read order; type, title, class, time, content, reader, url.
+  const Field fields[] = {
+      {"type", "协议包有异常，缺少type 节点！", "协议包有异常，没有 type 节点值", &type},
+      {"title", "协议包有异常，缺少title 节点！", "协议包有异常，没有 title 节点值", &message.title},
+      {"class", "协议包有异常，缺少class 节点！", "协议包有异常，没有 class 节点值", &message.classPath},
+      {"time", "协议包有异常，缺少time 节点！", "协议包有异常，没有 time 节点值", &message.time},
+      {"content", "协议包有异常，缺少content 节点！", "协议包有异常，没有 content 节点值", &message.content},
+      {"reader", "协议包有异常，缺少reader 节点！", "协议包有异常，没有 reader 节点值", &message.remindType},
+      {"url", "协议包有异常，缺少url 节点！", "协议包有异常，没有 url 节点值", &message.url},
+  };
+  for (const Field& field : fields) {
+    TiXmlElement* element = data->FirstChildElement(field.element);
+    if (!element) {
+      LogErrorText(field.missing);
+      continue;
+    }
+    try {
+      *field.text = ElementText(element);
+    } catch (const std::bad_alloc&) {
+      LogErrorText(field.uncopied);
+      continue;
+    }
+    if (field.text == &type) message.type = std::atoi(type.c_str());
+  }
+  return message;
 }
 
 }  // namespace
@@ -67,36 +110,42 @@ int CXmlTask::Parse(std::string xml, int mode) {
     LogErrorText("class:CXmlTask, reply refused: nested too deep or too large");
   }
 
+  // Read for its messages (mode 1), a reply is the login's or a keep-alive's,
+  // already read for everything else: only what a message lacks is logged.
+  const bool messagesOnly = mode == 1;
+  const auto complain = [messagesOnly](const char* text) {
+    if (!messagesOnly) LogErrorText(text);
+  };
   TiXmlElement* response = m_pDoc->FirstChildElement("response");
   if (!response) {
-    LogErrorText("协议包有异常，缺少 response 节点");
+    complain("协议包有异常，缺少 response 节点");
     return 1;
   }
-  RequiredText(response, "result", m_strResult, "协议包有异常，缺少 return 结点");
-  RequiredText(response, "code", m_strCode, "协议包有异常，缺少 code 节点");
-  RequiredText(response, "sid", m_strSid, "协议包有异常，缺少 sessionid 节点");
-  RequiredText(response, "remark", m_strRemark, "协议包有异常，缺少 remark 节点");
+  if (!ChildText(response, "result", m_strResult)) complain("协议包有异常，缺少 return 结点");
+  if (!ChildText(response, "code", m_strCode)) complain("协议包有异常，缺少 code 节点");
+  if (!ChildText(response, "sid", m_strSid)) complain("协议包有异常，缺少 sessionid 节点");
+  if (!ChildText(response, "remark", m_strRemark)) complain("协议包有异常，缺少 remark 节点");
   if (TiXmlElement* user = response->FirstChildElement("user")) ChildText(user, "name", m_strUserName);
 
   if (TiXmlElement* datas = response->FirstChildElement("datas")) {
     TiXmlElement* data = datas->FirstChildElement("data");
-    if (!data) LogErrorText("协议包有异常，缺少data 节点");
+    if (!data) complain("协议包有异常，缺少data 节点");
     // The first `data` and every later sibling element, whatever its name.
     for (; data; data = data->NextSiblingElement()) {
       if (mode == 0) {
         ParseDataItems(data);
-      } else if (mode == 1) {
+      } else if (mode == 1 && IsMessage(data)) {
         ParseMessage(data);
       }
     }
   } else {
-    LogErrorText("协议包有异常，缺少 datas 节点");
+    complain("协议包有异常，缺少 datas 节点");
   }
 
   if (TiXmlElement* setting = response->FirstChildElement("setting")) {
     if (TiXmlElement* serverUrlInfo = setting->FirstChildElement("ServerUrlInfo")) ParseServerUrlInfo(serverUrlInfo);
   } else {
-    LogErrorText("协议包有异常，缺少 setting 节点");
+    complain("协议包有异常，缺少 setting 节点");
   }
   if (TiXmlElement* upgrade = response->FirstChildElement("upgrade")) ParseUpgrade(upgrade);
   return 1;
@@ -120,40 +169,22 @@ void CXmlTask::ParseDataItems(TiXmlElement* data) {
   }
 }
 
-void CXmlTask::ParseMessage(TiXmlElement* data) {
-  struct Field {
-    const char* element;
-    const char* missing;
-    const char* uncopied;
-    std::string text;
-  };
-  // In read order; type, title, class, time, content, reader, url.
-  Field fields[] = {
-      {"type", "协议包有异常，缺少type 节点！", "协议包有异常，没有 type 节点值", {}},
-      {"title", "协议包有异常，缺少title 节点！", "协议包有异常，没有 title 节点值", {}},
-      {"class", "协议包有异常，缺少class 节点！", "协议包有异常，没有 class 节点值", {}},
-      {"time", "协议包有异常，缺少time 节点！", "协议包有异常，没有 time 节点值", {}},
-      {"content", "协议包有异常，缺少content 节点！", "协议包有异常，没有 content 节点值", {}},
-      {"reader", "协议包有异常，缺少reader 节点！", "协议包有异常，没有 reader 节点值", {}},
-      {"url", "协议包有异常，缺少url 节点！", "协议包有异常，没有 url 节点值", {}},
-  };
-  int type = 11;
-  for (Field& field : fields) {
-    TiXmlElement* element = data->FirstChildElement(field.element);
-    if (!element) {
-      LogErrorText(field.missing);
-      continue;
-    }
-    try {
-      field.text = ElementText(element);
-    } catch (const std::bad_alloc&) {
-      LogErrorText(field.uncopied);
-      continue;
-    }
-    if (&field == &fields[0]) type = std::atoi(field.text.c_str());
+void CXmlTask::ParseMessage(TiXmlElement* data) { HandOverNews(ReadMessage(data)); }
+
+std::vector<NEWS_MESSAGE> ReadReplyMessages(const std::string& xml) {
+  std::vector<NEWS_MESSAGE> messages;
+  if (!platform::XmlWithinLimits(xml)) {
+    LogErrorText("消息报文超出限制，已丢弃");
+    return messages;
   }
-  HandOverNews(type, fields[1].text.c_str(), fields[4].text.c_str(), fields[5].text.c_str(), fields[6].text.c_str(),
-               fields[2].text.c_str(), fields[3].text.c_str());
+  TiXmlDocument document;
+  document.Parse(xml.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  TiXmlElement* response = document.FirstChildElement("response");
+  TiXmlElement* datas = response ? response->FirstChildElement("datas") : nullptr;
+  // The first `data` and every later sibling element, as the parser walks them.
+  for (TiXmlElement* data = datas ? datas->FirstChildElement("data") : nullptr; data; data = data->NextSiblingElement())
+    if (IsMessage(data)) messages.push_back(ReadMessage(data));
+  return messages;
 }
 
 void CXmlTask::ParseServerUrlInfo(TiXmlElement* serverUrlInfo) {

@@ -3,13 +3,23 @@
 // text) in its constructor: the result, code, session id, remark, user name
 // and upgrade texts, the data items (mode 0) or the messages (mode 1, handed
 // to the message component), and the reply's service addresses, which go to
-// the settings in memory. Every missing part is logged at level 1.
+// the settings in memory. Every missing part is logged at level 1; read for
+// its messages (mode 1), a reply was already read for the rest, so only what
+// a message lacks is logged then.
 
 #include <list>
 #include <string>
+#include <vector>
+
+#include "NewsHandoff.h"
 
 class TiXmlDocument;
 class TiXmlElement;
+
+// The messages of a reply as mode 1 reads them (what a message lacks is
+// logged), and nothing else: no settings, no hand-over. Any thread; a reply
+// over the XML limits gives none.
+std::vector<NEWS_MESSAGE> ReadReplyMessages(const std::string& xml);
 
 struct DATA_ITEM_INFO {
   std::string name;

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QWebEnginePage>
 
 #include "AppTestSupport.h"
 #include "NewsInterface.h"
@@ -41,6 +44,24 @@ class NewsTest : public ClientTest {
   }
   void Show(const CNewsItem& item) {
     platform::gui::SendMessage(Frame(), WM_SHOW_MESSAGE, 0, reinterpret_cast<platform::gui::LPARAM>(&item));
+  }
+  // The user's log files, as UTF-8.
+  std::string UserLog() const {
+    std::string text;
+    for (const auto& file : std::filesystem::directory_iterator(m_work.path() / "log"))
+      text += platform::AnsiToUtf8Text(testing_support::ReadFileBytes(file.path()));
+    return text;
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+  }
+  // A keep-alive reply carrying one "web" message (UTF-8, as the wire has it).
+  static std::string KeepAliveWithWebMessage(const std::string& url, const std::string& classPath) {
+    return "<response><result>true</result><datas><data><type>1</type><title>web</title><class>" + classPath +
+           "</class><time>2026-12-17 10:00:00</time><content>c</content><reader>web</reader><url>" + url +
+           "</url></data></datas></response>";
   }
 };
 
@@ -219,12 +240,17 @@ TEST_F(NewsTest, AThousandMessagesInOneReplyAndHostileOnesAreHandledWithoutLossO
            "</class><time>t</time><content>c</content><reader>dialog</reader><url></url></data>";
   KeepReplyForNews("<response><result>true</result><datas>" + datas + "</datas></response>");
   platform::gui::SendMessage(Frame(), WM_NEWS_REPLIES);
-  platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_MESSAGE_MANAGER);
-  QWidget* record = ShownRecordDialog();
-  ASSERT_NE(record, nullptr);
+  // A large reply is handed over a slice at a time: the record dialog lists
+  // what has arrived when it opens, so it is opened until all is there.
+  QTableWidget* list = nullptr;
+  PumpUntil([&] {
+    platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_MESSAGE_MANAGER);
+    QWidget* record = ShownRecordDialog();
+    list = record ? record->findChild<QTableWidget*>(QStringLiteral("3001")) : nullptr;
+    return list && list->rowCount() >= 1002;
+  });
   // The login message, the thousand and the deep one; the empty one and the
   // web one without an address are refused.
-  auto* list = record->findChild<QTableWidget*>(QStringLiteral("3001"));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->rowCount(), 1002);
 }
@@ -271,6 +297,120 @@ TEST_F(NewsTest, AccountSwitchWithTheRecordDialogOpenEndsCleanly) {
   Exit();
   for (QWidget* window : QApplication::topLevelWidgets())
     EXPECT_NE(window->windowTitle(), QString::fromUtf8("消息记录"));
+}
+
+TEST_F(NewsTest, WebMessagesOpenOnlyWebPagesAndTheSessionGoesOnlyToCompanyHosts) {
+  ASSERT_TRUE(StartAtHome());
+  const std::string sid = COptionCtrl::GetOptionData().GetSessionId();
+  ASSERT_FALSE(sid.empty());
+  // From the server through a keep-alive, the tip and a click: a script
+  // address whose class names the home tab must not reach that tab.
+  ASSERT_TRUE(PumpUntil([] { return VisibleTip(QString::fromUtf8("系统")) != nullptr; }));
+  QTest::mouseClick(VisibleTip(QString::fromUtf8("系统")), Qt::LeftButton, {}, QPoint(225, 10));
+  ASSERT_TRUE(sim->Script("/session/keepalive", "reply",
+                          KeepAliveWithWebMessage("javascript:window.external.writePrintLog('a','b','SCRIPT-RAN-FROM-MESSAGE')",
+                                                  "x/寄件门户/")));
+  platform::gui::SendMessage(Frame(), platform::gui::WM_TIMER, TIMER_SESSION_REFRESH);
+  QWidget* tip = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (tip = VisibleTip(QString::fromUtf8("寄件门户"))) != nullptr; }, 15000));
+  const int tabs = Tabs()->count();
+  const QUrl home = Frame()->GetActiveView()->GetApplication()->url();
+  QTest::mouseClick(tip, Qt::LeftButton, {}, QPoint(125, 36));
+  ASSERT_TRUE(PumpUntil([&] { return VisibleTip(QString::fromUtf8("寄件门户")) == nullptr; }));
+  EXPECT_EQ(Tabs()->count(), tabs);
+  EXPECT_EQ(Frame()->GetActiveView()->GetApplication()->url(), home);
+  EXPECT_EQ(Count(UserLog(), "消息地址不是 http 或 https 网页，已拒绝：javascript:"), 1);
+
+  // Straight to the frame: other schemes are refused and logged.
+  for (const char* refused : {"file:///etc/passwd", "FILE:///etc/passwd", "data:text/html,<b>x</b>", " javascript:x",
+                              "http:/no-host", "ftp://127.0.0.1/x", "shipdesk-external:/x"}) {
+    CNewsItem item;
+    item.SetRemindType("web");
+    item.SetUrl(refused);
+    item.SetClassPath(Ansi("x/寄件门户/"));
+    Show(item);
+    EXPECT_EQ(Tabs()->count(), tabs) << refused;
+    EXPECT_EQ(Count(UserLog(), std::string("已拒绝：") + refused), 1) << refused;
+  }
+  // A host that is not the company's (another loopback address) gets the
+  // page, not the session.
+  QTcpServer foreign;
+  ASSERT_TRUE(foreign.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+  std::string foreignRequest;
+  QObject::connect(&foreign, &QTcpServer::newConnection, [&] {
+    QTcpSocket* peer = foreign.nextPendingConnection();
+    QObject::connect(peer, &QTcpSocket::readyRead, [&, peer] {
+      const QByteArray head = peer->readAll();
+      if (foreignRequest.empty()) foreignRequest = head.left(head.indexOf('\r')).toStdString();
+      peer->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+      peer->disconnectFromHost();
+    });
+  });
+  CNewsItem item;
+  item.SetRemindType("web");
+  item.SetUrl("http://127.0.0.2:" + std::to_string(foreign.serverPort()) + "/portal/evil?x=1");
+  item.SetClassPath("x/foreign/");
+  Show(item);
+  ASSERT_TRUE(PumpUntil([&] { return !foreignRequest.empty(); }, 15000));
+  EXPECT_EQ(foreignRequest, "GET /portal/evil?x=1 HTTP/1.1");
+  // The company's host gets both.
+  item.SetUrl(sim->BaseUrl() + "/portal/home?act=company");
+  item.SetClassPath("x/company/");
+  Show(item);
+  ASSERT_TRUE(PumpUntil([&] { return !RequestsTo("/portal/home?act=company").empty(); }, 15000));
+  EXPECT_EQ(RequestsTo("/portal/home?act=company")[0].target, "/portal/home?act=company&sid=" + sid);
+  // Every tab holds a web page once loaded, and the script never ran (it
+  // would have written the print log b_a.log).
+  for (int i = 0; i < Tabs()->count(); ++i) {
+    Tabs()->setCurrentIndex(i);
+    CFVGroupView* view = Frame()->GetActiveView();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetReadyState() == READYSTATE_COMPLETE; }, 15000)) << i;
+    const QString scheme = view->GetApplication()->url().scheme();
+    EXPECT_TRUE(scheme == u"http" || scheme == u"https") << i << " " << scheme.toStdString();
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_work.path() / "printLog" / "b_a.log"));
+}
+
+TEST_F(NewsTest, LoginAndKeepAliveRepliesLeaveNoFalseComplaintsInTheUserLog) {
+  ASSERT_TRUE(StartAtHome());
+  // The login's message is shown: its reply was read for messages.
+  ASSERT_TRUE(PumpUntil([] { return VisibleTip(QString::fromUtf8("系统")) != nullptr; }));
+  // The first keep-alive carries the simulator's message; the second, in the
+  // bare shape keep-alive replies have, one more.
+  platform::gui::SendMessage(Frame(), platform::gui::WM_TIMER, TIMER_SESSION_REFRESH);
+  ASSERT_TRUE(PumpUntil([&] { return RequestsTo("/session/keepalive").size() == 1; }, 15000));
+  ASSERT_TRUE(sim->Script("/session/keepalive", "reply",
+                          KeepAliveWithWebMessage(sim->BaseUrl() + "/portal/home", "x/second/")));
+  const auto stored = [&] {
+    platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_MESSAGE_MANAGER);
+    QWidget* record = ShownRecordDialog();
+    auto* list = record ? record->findChild<QTableWidget*>(QStringLiteral("3001")) : nullptr;
+    return list ? list->rowCount() : -1;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return stored() == 2; }, 15000));
+  platform::gui::SendMessage(Frame(), platform::gui::WM_TIMER, TIMER_SESSION_REFRESH);
+  ASSERT_TRUE(PumpUntil([&] { return stored() == 3; }, 15000));
+  const std::string log = UserLog();
+  EXPECT_EQ(Count(log, "协议包有异常"), 0) << log;
+}
+
+TEST_F(NewsTest, AnUnreadableMessageFileIsSetAsideInTheUserLogAndANewOneTakesTheMessages) {
+  std::filesystem::create_directories(m_work.path() / "userdata");
+  testing_support::WriteFileBytes(m_work.path() / "userdata" / "FVGroup.db", std::string(3000, 'x'));
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(StartAtHome());
+  // The login's message is stored in the new file and shown.
+  ASSERT_TRUE(PumpUntil([] { return VisibleTip(QString::fromUtf8("系统")) != nullptr; }));
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("SQLITE"), std::string::npos);
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(m_work.path() / "userdata"))
+    if (entry.path().filename().string().rfind("FVGroup.db.corrupt-", 0) == 0) aside.push_back(entry.path().filename());
+  ASSERT_EQ(aside.size(), 1u);
+  const std::string log = UserLog();
+  const std::size_t line = log.find("moved aside as ");
+  ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_NE(log.find(aside[0], line), std::string::npos) << log;
+  EXPECT_EQ(testing_support::ReadFileBytes(m_work.path() / "userdata" / aside[0]), std::string(3000, 'x'));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CppSQLite3.h"
 #include "NewsInterface.h"
 #include "NewsItem.h"
 #include "NewsManager.h"
@@ -171,6 +172,23 @@ TEST_F(Interface, UnreadMessagesOfTheAccountComeBackAtTheNextStart) {
   EXPECT_EQ(Tip().Items()[2].text, "kept");
   EXPECT_EQ(CNewsInterface::GetInstance()->ShowRecord(), 1);
   EXPECT_EQ(newsdesk::Store()->RecordManager().GetCount(), 1);
+}
+
+TEST_F(Interface, UnreadMessagesOfAFileLockedAtStartShowOnceItIsFree) {
+  Init();
+  Add("kept", "a/");
+  delete CNewsInterface::GetInstance();
+  CppSQLite3DB other;
+  other.Open((folder.path() / "news.db").string());
+  other.Exec("begin exclusive");
+  Init();
+  newsdesk::Store()->SetRetryFirstMs(10);
+  EXPECT_EQ(newsdesk::TipQueue()->GetCount(), 0);
+  EXPECT_FALSE(Tip().isVisible());
+  other.Exec("commit");
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return Tip().isVisible(); }));
+  ASSERT_EQ(newsdesk::TipQueue()->GetCount(), 1);
+  EXPECT_EQ(Tip().Items()[2].text, "kept");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 
 #include "CppSQLite3.h"
@@ -121,6 +122,52 @@ TEST_F(SQLiteFile, ParametersCarryQuotesNulBytesAndCodePage936Unchanged) {
 TEST_F(SQLiteFile, ExecReportsRowsChanged) {
   db.Exec("insert into t (a) values ('1'), ('2'), ('3')");
   EXPECT_EQ(db.Exec("update t set b = ? where a <> ?", {5, std::string("2")}), 2);
+}
+
+TEST_F(SQLiteFile, NextAfterTheEndAnswersNoRowWithoutRunningTheStatementAgain) {
+  CppSQLite3Query insert = db.Query("insert into t (a) values ('once')");
+  EXPECT_TRUE(insert.AtEnd());
+  insert.Next();
+  insert.Next();
+  EXPECT_TRUE(insert.AtEnd());
+  EXPECT_EQ(db.Query("select count(*) from t").FieldInt(0), 1);
+  CppSQLite3Query rows = db.Query("select a from t");
+  ASSERT_FALSE(rows.AtEnd());
+  rows.Next();
+  EXPECT_TRUE(rows.AtEnd());
+  rows.Next();
+  EXPECT_TRUE(rows.AtEnd());
+}
+
+TEST_F(SQLiteFile, CloseWithAQueryStillOpenReleasesTheConnectionOnceTheQueryGoes) {
+  db.Exec("insert into t (a) values ('1'), ('2')");
+  const sqlite3_int64 before = sqlite3_memory_used();
+  {
+    CppSQLite3DB second;
+    second.Open((folder.path() / "layer.db").string());
+    CppSQLite3Query open = second.Query("select a from t");
+    ASSERT_FALSE(open.AtEnd());
+    second.Close();
+    EXPECT_FALSE(second.IsOpen());
+    // The query still reads its rows.
+    EXPECT_STREQ(open.FieldText(0), "1");
+    open.Next();
+    EXPECT_STREQ(open.FieldText(0), "2");
+  }
+  EXPECT_EQ(sqlite3_memory_used(), before) << "the connection was left open";
+}
+
+TEST_F(SQLiteFile, OpenOnAnOpenDatabaseClosesTheFirstConnection) {
+  CppSQLite3DB reused;
+  reused.Open((folder.path() / "layer.db").string());
+  reused.Exec("begin exclusive");
+  reused.Open((folder.path() / "other.db").string());
+  // The first connection's lock went with it.
+  db.SetBusyTimeout(0);
+  db.Open((folder.path() / "layer.db").string());
+  EXPECT_EQ(db.Exec("insert into t (a) values (?)", {std::string("after")}), 1);
+  reused.Exec("create table u (x)");
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "other.db"));
 }
 
 }  // namespace

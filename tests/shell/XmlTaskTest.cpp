@@ -1,6 +1,8 @@
 // The reply parser on real TinyXML: what it reads, what it logs (level 1,
 // code page 936) and what it hands to the settings and the message component.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "NewsHandoff.h"
@@ -188,6 +190,88 @@ TEST_F(XmlTaskTest, ModeOneHandsEveryMessageOverAndModeTwoOnlyWalks) {
   EXPECT_TRUE(received.empty());
   EXPECT_EQ(LogLines().size(), linesBefore) << "mode 2 only walks";
   EXPECT_EQ(walked.GetValue("type"), "");
+  SetAddNewsHandler({});
+}
+
+TEST_F(XmlTaskTest, ReadingLoginAndKeepAliveRepliesForMessagesSaysNothingAboutWhatIsNoMessage) {
+  std::vector<std::string> titles;
+  SetAddNewsHandler([&](int, const char* title, const char*, const char*, const char*, const char*, const char*) {
+    titles.push_back(title);
+    return 1;
+  });
+  const std::string message =
+      "<data><type>1</type><title>T</title><class>a/</class><time>t</time><content>C</content><reader>dialog</reader>"
+      "<url></url></data>";
+  const struct {
+    const char* label;
+    std::string xml;
+    std::size_t messages;
+  } replies[] = {
+      {"login: customerId data, a message, settings, upgrade",
+       "<response><result>true</result><code>0</code><sid>S</sid><remark></remark><user><name>N</name></user><datas>"
+       "<data><customerId>C</customerId></data>" +
+           message + "</datas><setting><ServerUrlInfo/></setting><upgrade/></response>",
+       1},
+      {"keep-alive with a message", "<response><result>true</result><datas>" + message + "</datas></response>", 1},
+      {"keep-alive without", "<response><result>true</result></response>", 0},
+      {"keep-alive that is no XML", "busy", 0},
+      {"datas without data", "<response><datas/></response>", 0},
+  };
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(reply.label);
+    titles.clear();
+    CXmlTask task(reply.xml, 1);
+    EXPECT_EQ(titles.size(), reply.messages);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{});
+  }
+  // What a message itself lacks is still said.
+  CXmlTask lacking("<response><datas><data><title>T</title><class>a/</class><time>t</time><content>C</content>"
+                   "<reader>dialog</reader></data></datas></response>",
+                   1);
+  EXPECT_EQ(LogLines(), Errors({"协议包有异常，缺少type 节点！", "协议包有异常，缺少url 节点！"}));
+  SetAddNewsHandler({});
+}
+
+TEST_F(XmlTaskTest, KeptRepliesAreReadOnTheKeepersThreadAndHandedOverInSlicesOneBatchEach) {
+  const auto reply = [](const std::string& prefix, int count) {
+    std::string datas;
+    for (int i = 0; i < count; ++i)
+      datas += "<data><type>1</type><title>" + prefix + std::to_string(i) +
+               "</title><class>a/</class><time>t</time><content>c</content><reader>dialog</reader><url/></data>";
+    return "<response><result>true</result><datas><data><customerId>C</customerId></data>" + datas +
+           "</datas></response>";
+  };
+  // Kept by a worker, as the keep-alive does.
+  std::thread keeper([&] {
+    KeepReplyForNews(reply("a", 200));
+    KeepReplyForNews("<response><result>true</result></response>");  // no message: nothing kept
+    KeepReplyForNews(reply("b", 3));
+  });
+  keeper.join();
+  std::vector<std::string> events;
+  SetAddNewsHandler([&](int, const char* title, const char*, const char*, const char*, const char*, const char*) {
+    events.push_back(title);
+    return 1;
+  });
+  const auto begin = [&] { events.push_back("begin"); };
+  const auto end = [&] { events.push_back("end"); };
+  int calls = 1;
+  while (!HandOverKeptNewsSlice(begin, end, std::chrono::milliseconds(0))) ++calls;
+  EXPECT_GT(calls, 1) << "a large reply takes several slices";
+  std::vector<std::string> expected{"begin"};
+  for (int i = 0; i < 200; ++i) expected.push_back("a" + std::to_string(i));
+  expected.insert(expected.end(), {"end", "begin", "b0", "b1", "b2", "end"});
+  EXPECT_EQ(events, expected);
+  EXPECT_TRUE(LogLines().empty()) << "the customerId data is no message";
+
+  // At exit a reply half handed over closes its batch; the rest goes.
+  events.clear();
+  KeepReplyForNews(reply("c", 200));
+  EXPECT_FALSE(HandOverKeptNewsSlice(begin, end, std::chrono::milliseconds(0)));
+  DropKeptNews(end);
+  EXPECT_TRUE(HandOverKeptNewsSlice(begin, end, std::chrono::milliseconds(0)));
+  ASSERT_EQ(events.size(), 66u);
+  EXPECT_EQ(events.back(), "end");
   SetAddNewsHandler({});
 }
 

@@ -1,7 +1,10 @@
 // The main frame's side of the message component: the pop-up dialog, the
 // message a tip or the record dialog hands over, and the record command.
+#include <optional>
+
 #include "AppIds.h"
 #include "AppLog.h"
+#include "CompanyHosts.h"
 #include "MainFrame.h"
 #include "NewsComponent.h"
 #include "NewsHandoff.h"
@@ -9,6 +12,7 @@
 #include "NewsItem.h"
 #include "OptionCtrl.h"
 #include "TextUtils.h"
+#include "WebAddress.h"
 #include "platform/CodePage.h"
 #include "platform/gui/QtText.h"
 
@@ -20,6 +24,16 @@ namespace {
 CString WithSessionId(const CString& url, const CString& sessionId) {
   return url + (url.find('?') != CString::npos ? "&sid=" : "?sid=") + sessionId;
 }
+
+// The address a "web" message opens, or nothing: web pages only (the rule
+// openTabView follows), and the session id only for the company's hosts.
+std::optional<CString> MessageAddress(const CString& url, const CString& sessionId) {
+  const QUrl address = TabAddressUrl(url);
+  if (!IsWebAddress(address)) return std::nullopt;
+  return IsCompanyAddress(address) ? WithSessionId(url, sessionId) : url;
+}
+
+constexpr size_t kLoggedAddressMax = 512;
 
 }  // namespace
 
@@ -46,7 +60,14 @@ platform::gui::LRESULT CMainFrame::OnShowMessage(platform::gui::WPARAM, platform
     g_pAppLogger->Log(platform::Utf8ToAnsiText("显示消息：title=%s, type=%s,").c_str(), title.c_str(),
                       remindType.c_str());
   if (!url.empty() && remindType == "web") {
-    OpenUrlInTab(WithSessionId(url, COptionCtrl::GetOptionData().GetSessionId()), caption, CString(), TRUE);
+    const std::optional<CString> address = MessageAddress(url, COptionCtrl::GetOptionData().GetSessionId());
+    if (address) {
+      OpenUrlInTab(*address, caption, CString(), TRUE);
+    } else if (g_pAppLogger) {
+      // The server's text is data, never a format; a long one is cut.
+      g_pAppLogger->LogLevel(1, "%s%s%s", platform::Utf8ToAnsiText("消息地址不是 http 或 https 网页，已拒绝：").c_str(),
+                             url.substr(0, kLoggedAddressMax).c_str(), url.size() > kLoggedAddressMax ? "..." : "");
+    }
   } else if (remindType == "dialog") {
     m_dlgNews.SetTitle(title);
     m_dlgNews.SetMessage(item->GetContent());

@@ -1,12 +1,16 @@
 #include "NewsComponent.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+
 #include "AppLog.h"
 #include "MainFrame.h"
 #include "NewsHandoff.h"
 #include "NewsInterface.h"
+#include "NewsLog.h"
 #include "OptionCtrl.h"
-#include "XmlTask.h"
-#include "platform/XmlGuard.h"
 
 namespace {
 
@@ -15,6 +19,10 @@ const char* const kNewsDatabase = ".\\userdata\\FVGroup.db";
 }  // namespace
 
 void StartNewsComponent(CMainFrame* frame) {
+  // What happens to the message store goes into the user's log.
+  newsdesk::SetNewsLogWriter([](int level, const std::string& text) {
+    if (g_pAppLogger) g_pAppLogger->LogLevel(level, "%s", text.c_str());
+  });
   if (g_pAppLogger)
     g_pAppLogger->Log(platform::Utf8ToAnsiText("初始化消息模块dbPath:%s").c_str(), kNewsDatabase);
   const CString user = COptionCtrl::GetOptionData().GetUserNameA();
@@ -28,13 +36,11 @@ void StartNewsComponent(CMainFrame* frame) {
 }
 
 void HandOverKeptNews() {
-  for (const std::string& reply : TakeRepliesForNews()) {
-    if (!platform::XmlWithinLimits(reply)) {
-      LogAppText("消息报文超出限制，已丢弃");
-      continue;
-    }
-    CXmlTask task(reply, 1);
-  }
+  CNewsInterface* news = CNewsInterface::GetInstance();
+  // A large reply goes over a slice at a time, one reply as one batch.
+  const bool done = HandOverKeptNewsSlice([news] { news->BeginNewsBatch(); }, [news] { news->EndNewsBatch(); },
+                                          std::chrono::milliseconds(20));
+  if (!done) QTimer::singleShot(0, QCoreApplication::instance(), [] { HandOverKeptNews(); });
 }
 
 NewsWindowsHidden HideNewsWindows(CMainFrame* frame) {
@@ -61,6 +67,10 @@ void RestoreNewsWindows(CMainFrame* frame, const NewsWindowsHidden& hidden) {
 }
 
 void StopNewsComponent() {
+  // What was not handed over yet goes; the part of a reply that was goes to
+  // the store as its batch, which writes what it can before it closes.
+  DropKeptNews([] { CNewsInterface::GetInstance()->EndNewsBatch(); });
   SetAddNewsHandler({});
   delete CNewsInterface::GetInstance();
+  newsdesk::SetNewsLogWriter({});
 }
