@@ -224,9 +224,10 @@ TEST(ExcelReader, ValuesCodePage936CannotHoldAreReported) {
   }
 }
 
-// Entities declared in a document type are never expanded: a bomb of them
-// costs nothing, whether or not the document then reads as a workbook.
-TEST(ExcelReader, AnEntityExpansionBombStaysSmall) {
+// Entities declared in a document type are never expanded: a document with
+// a document type is refused as no sheet that can be read, before any row
+// (a bomb of entities costs nothing).
+TEST(ExcelReader, AnEntityExpansionBombIsRefused) {
   std::string dtd = "<?xml version=\"1.0\"?><!DOCTYPE Workbook [<!ENTITY a0 \"boom\">";
   for (int i = 1; i < 10; ++i) {
     std::string refs;
@@ -236,10 +237,18 @@ TEST(ExcelReader, AnEntityExpansionBombStaysSmall) {
   dtd += "]>";
   const std::string book = XmlWorkbook({{{"a"}}, {}, {{"&a9;"}}});
   testing_support::WorkFolder folder;
-  const SheetRead read = ReadAll(sheettest::WriteSheet(folder, "bomb.xls", dtd + book.substr(book.find("<Workbook"))));
-  for (const auto& row : read.rows) {
-    for (const std::string& value : row) EXPECT_LT(value.size(), 100u);
-  }
+  const std::string path = sheettest::WriteSheet(folder, "bomb.xls", dtd + book.substr(book.find("<Workbook")));
+  CExcelReader reader;
+  const int opened = reader.OpenExcel(path);
+  bool anyRow = false;
+  if (opened && reader.GetMode() == 1) anyRow = reader.NextRow();
+  EXPECT_FALSE(anyRow);
+  EXPECT_EQ(reader.GetFailure(), sheet::ReadFailure::kNotASheet) << sheet::ReadFailureName(reader.GetFailure());
+  // The same workbook without the document type (and its entity) reads its row.
+  const SheetRead plain =
+      ReadAll(sheettest::WriteSheet(folder, "plain.xls", XmlWorkbook({{{"a"}}, {}, {{"boom"}}})));
+  ASSERT_EQ(plain.rows.size(), 1u);
+  EXPECT_EQ(plain.rows[0].back(), "boom");
 }
 
 // A string longer than one record of the shared string table continues over

@@ -6,6 +6,8 @@
 
 #include "ImportWorkerFixture.h"
 
+#include <QByteArray>
+
 namespace importtest {
 namespace {
 
@@ -71,9 +73,11 @@ TEST_F(ImportWorker, ASheetIsHandedOverEncodedAndTheTextEmptiedAfterwards) {
   const std::vector<std::string> tail(calls.begin() + 4, calls.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"wait:数据上传中", "result:set", "clear", "timer:off", "done", "result:",
                                             "close"}));
-  CString json;
-  ASSERT_EQ(ExcelToOrderJson(path, json), 1);
-  EXPECT_EQ(host.ResultAtDone(), EncodeOrderText(json));
+  // What the page receives, decoded here by other means than the client's:
+  // percent-encoding, then Base64, then code page 936.
+  const QByteArray sent = QByteArray::fromStdString(host.ResultAtDone());
+  const QByteArray ansi = QByteArray::fromBase64(QByteArray::fromPercentEncoding(sent));
+  EXPECT_EQ(platform::AnsiToUtf8Text(ansi.toStdString()), "[\n\t{\n\t\t\"运单号\" : \"YT1\"\n\t}\n]");
   EXPECT_EQ(host.importing, 0);
 }
 
