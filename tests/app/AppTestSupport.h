@@ -169,6 +169,20 @@ class ClientTest : public ::testing::Test {
     return found;
   }
 
+  // How often `part` stands in `text`.
+  static int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+  }
+  // Every log file of the run (the application's, the user's), as UTF-8.
+  std::string AppLog() const {
+    std::string text;
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator(m_work.path() / "log", error))
+      text += platform::AnsiToUtf8Text(testing_support::ReadFileBytes(file.path()));
+    return text;
+  }
   std::string ConfigFile() const { return platform::AnsiToUtf8Text(testing_support::ReadFileBytes(m_work.path() / "FvOption.cfg")); }
 
   static inline simtest::SimulatorProcess* sim = nullptr;

@@ -34,14 +34,6 @@ class ExitTest : public ClientTest {
     return environment;
   }
   std::string Boxes() const { return testing_support::ReadFileBytes(m_work.path() / "boxes.txt"); }
-  std::string AppLog() const {
-    std::string text;
-    std::error_code error;
-    for (const auto& file : std::filesystem::directory_iterator(m_work.path() / "log", error)) {
-      text += platform::AnsiToUtf8Text(testing_support::ReadFileBytes(file.path()));
-    }
-    return text;
-  }
   // True once the simulator has seen a request to `path`.
   bool Seen(const std::string& path) {
     return PumpUntil([&] { return !RequestsTo(path).empty(); }, 60000);

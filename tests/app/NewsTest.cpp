@@ -45,18 +45,6 @@ class NewsTest : public ClientTest {
   void Show(const CNewsItem& item) {
     platform::gui::SendMessage(Frame(), WM_SHOW_MESSAGE, 0, reinterpret_cast<platform::gui::LPARAM>(&item));
   }
-  // The user's log files, as UTF-8.
-  std::string UserLog() const {
-    std::string text;
-    for (const auto& file : std::filesystem::directory_iterator(m_work.path() / "log"))
-      text += platform::AnsiToUtf8Text(testing_support::ReadFileBytes(file.path()));
-    return text;
-  }
-  static int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-  }
   // A keep-alive reply carrying one "web" message (UTF-8, as the wire has it).
   static std::string KeepAliveWithWebMessage(const std::string& url, const std::string& classPath) {
     return "<response><result>true</result><datas><data><type>1</type><title>web</title><class>" + classPath +
@@ -319,7 +307,7 @@ TEST_F(NewsTest, WebMessagesOpenOnlyWebPagesAndTheSessionGoesOnlyToCompanyHosts)
   ASSERT_TRUE(PumpUntil([&] { return VisibleTip(QString::fromUtf8("寄件门户")) == nullptr; }));
   EXPECT_EQ(Tabs()->count(), tabs);
   EXPECT_EQ(Frame()->GetActiveView()->GetApplication()->url(), home);
-  EXPECT_EQ(Count(UserLog(), "消息地址不是 http 或 https 网页，已拒绝：javascript:"), 1);
+  EXPECT_EQ(Count(AppLog(), "消息地址不是 http 或 https 网页，已拒绝：javascript:"), 1);
 
   // Straight to the frame: other schemes are refused and logged.
   for (const char* refused : {"file:///etc/passwd", "FILE:///etc/passwd", "data:text/html,<b>x</b>", " javascript:x",
@@ -330,7 +318,7 @@ TEST_F(NewsTest, WebMessagesOpenOnlyWebPagesAndTheSessionGoesOnlyToCompanyHosts)
     item.SetClassPath(Ansi("x/寄件门户/"));
     Show(item);
     EXPECT_EQ(Tabs()->count(), tabs) << refused;
-    EXPECT_EQ(Count(UserLog(), std::string("已拒绝：") + refused), 1) << refused;
+    EXPECT_EQ(Count(AppLog(), std::string("已拒绝：") + refused), 1) << refused;
   }
   // A host that is not the company's (another loopback address) gets the
   // page, not the session.
@@ -390,7 +378,7 @@ TEST_F(NewsTest, LoginAndKeepAliveRepliesLeaveNoFalseComplaintsInTheUserLog) {
   ASSERT_TRUE(PumpUntil([&] { return stored() == 2; }, 15000));
   platform::gui::SendMessage(Frame(), platform::gui::WM_TIMER, TIMER_SESSION_REFRESH);
   ASSERT_TRUE(PumpUntil([&] { return stored() == 3; }, 15000));
-  const std::string log = UserLog();
+  const std::string log = AppLog();
   EXPECT_EQ(Count(log, "协议包有异常"), 0) << log;
 }
 
@@ -406,7 +394,7 @@ TEST_F(NewsTest, AnUnreadableMessageFileIsSetAsideInTheUserLogAndANewOneTakesThe
   for (const auto& entry : std::filesystem::directory_iterator(m_work.path() / "userdata"))
     if (entry.path().filename().string().rfind("FVGroup.db.corrupt-", 0) == 0) aside.push_back(entry.path().filename());
   ASSERT_EQ(aside.size(), 1u);
-  const std::string log = UserLog();
+  const std::string log = AppLog();
   const std::size_t line = log.find("moved aside as ");
   ASSERT_NE(line, std::string::npos) << log;
   EXPECT_NE(log.find(aside[0], line), std::string::npos) << log;

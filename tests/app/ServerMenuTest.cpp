@@ -60,14 +60,6 @@ class ServerMenuTest : public ClientTest {
   bool Opened(const char* title, const std::string& target) {
     return PumpUntil([&] { return Frame()->FindTabByTitle(Ansi(title)) >= 0 && !RequestsTo(target).empty(); }, 20000);
   }
-  // Every log file of the run, as UTF-8.
-  std::string AppLog() const {
-    std::string text;
-    for (const auto& file : std::filesystem::directory_iterator(m_work.path() / "log")) {
-      text += platform::AnsiToUtf8Text(testing_support::ReadFileBytes(file.path()));
-    }
-    return text;
-  }
   void Save(QWidget* widget, const char* name) {
     EXPECT_TRUE(testing_support::SaveScreenshot(widget->grab().toImage(), QFileInfo(name).completeBaseName()));
   }

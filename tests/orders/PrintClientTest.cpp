@@ -290,12 +290,18 @@ TEST_F(PrintClientTest, AccountSwitchWhileALabelDownloadsTouchesNoDestroyedFrame
   CMainFrame* frame = Frame();
   frame->OnCommand(ID_SWITCH_ACCOUNT);
   EXPECT_TRUE(frame->IsDestroyed());
-  // The job ends while the frame is gone; its result goes nowhere.
-  PumpFor(2500);
-  EXPECT_TRUE(std::filesystem::exists(marker));
-  // Exit joins the second job, still waiting or running.
+  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(marker); }, 20000)) << "the program started again";
+  // The first job ends while the frame is gone (its result goes nowhere) and
+  // the second one starts: its request reaches the label server.
+  ASSERT_TRUE(PumpUntil([&] { return RequestsTo("/label/pdf").size() == 2; }, 30000));
+  // The exit stops the second job's download; every job has its end in the log.
   Exit();
   EXPECT_EQ(platform::gui::WorkerCount(), 0);
+  const std::string log = AppLog();
+  for (const char* order : {"SFSWITCH", "SFNEXT"})
+    EXPECT_NE(log.find(std::string("开始下载运单：") + order), std::string::npos) << order << "\n" << log;
+  EXPECT_EQ(Count(log, "下载失败！"), 2) << log;
+  EXPECT_EQ(Count(log, "总时间为："), 2) << log;
 }
 
 }  // namespace
