@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "LittleEndian.h"
+#include "platform/Utf8Write.h"
 
 namespace sheet {
 namespace {
@@ -16,23 +17,6 @@ bool IsAscii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-void AppendCodePoint(std::uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // UTF-16 code units to UTF-8; a high surrogate may wait in `pending` for
 // its partner in the next piece of the same string.
@@ -43,7 +27,7 @@ class Utf16Writer {
   void Unit(std::uint16_t unit) {
     if (m_pending) {
       if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        AppendCodePoint(0x10000 + ((static_cast<std::uint32_t>(m_pending) - 0xD800) << 10) + (unit - 0xDC00u), m_out);
+        platform::AppendUtf8(m_out, 0x10000 + ((static_cast<std::uint32_t>(m_pending) - 0xD800) << 10) + (unit - 0xDC00u));
         m_pending = 0;
         return;
       }
@@ -54,7 +38,7 @@ class Utf16Writer {
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
       m_out += kReplacement;
     } else {
-      AppendCodePoint(unit, m_out);
+      platform::AppendUtf8(m_out, unit);
     }
   }
   void Latin1(std::string_view bytes) {
@@ -63,7 +47,7 @@ class Utf16Writer {
       m_out.append(bytes);
       return;
     }
-    for (const char c : bytes) AppendCodePoint(static_cast<unsigned char>(c), m_out);
+    for (const char c : bytes) platform::AppendUtf8(m_out, static_cast<unsigned char>(c));
   }
 
  private:

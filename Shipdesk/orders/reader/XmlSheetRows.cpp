@@ -1,4 +1,5 @@
 #include "XmlSheetRows.h"
+#include "platform/Utf8Write.h"
 
 #include <iconv.h>
 #include <unistd.h>
@@ -30,23 +31,6 @@ bool AllowedCharacter(std::uint32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -509,7 +493,7 @@ class XmlSheetReader::Parser {
       if (code > 0x10FFFF) return Malformed("a bad character reference");
     }
     if (!AllowedCharacter(code)) return Malformed("a reference to a character XML does not allow");
-    AppendUtf8(out, code);
+    platform::AppendUtf8(out, code);
     return true;
   }
 
