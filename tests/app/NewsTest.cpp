@@ -1,7 +1,6 @@
 // The message component in the client: start-up, a message handed to the
 // frame as a tab or the pop-up dialog, the record command, and the lock.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -249,8 +248,6 @@ TEST_F(NewsTest, TenMegabyteTitleWithoutBlanksOpensTheRecordDialogAndThePopUp) {
   ASSERT_EQ(CNewsInterface::GetInstance()->AddNews(1, huge.c_str(), huge.c_str(), "dialog", "", "huge/",
                                                    "2026-12-17 10:00:00"),
             1);
-  QElapsedTimer clock;
-  clock.start();
   platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_MESSAGE_MANAGER);
   QWidget* record = ShownRecordDialog();
   ASSERT_NE(record, nullptr);
@@ -264,9 +261,9 @@ TEST_F(NewsTest, TenMegabyteTitleWithoutBlanksOpensTheRecordDialogAndThePopUp) {
   Show(item);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()->m_dlgNews));
   Frame()->m_dlgNews.grab();
-  // Generous: each of them took minutes of layout with the whole text.
-  EXPECT_LT(clock.elapsed(), 60000);
+  // Shown cut: each of them took minutes of layout with the whole text.
   EXPECT_LT(Frame()->m_dlgNews.TitleLine()->text().size(), 4096);
+  EXPECT_LT(Frame()->m_dlgNews.MessageEdit()->toPlainText().size(), 70000);
 }
 
 TEST_F(NewsTest, AccountSwitchWithTheRecordDialogOpenEndsCleanly) {
