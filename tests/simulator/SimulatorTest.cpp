@@ -95,6 +95,8 @@ TEST_F(SimulatorTest, VersionServiceChecksTheValidationToken) {
 // package's, except in the cases made to mismatch; the slow case without a
 // length is framed by the connection's end.
 TEST_F(SimulatorTest, VersionOffersNameTheirPackageAndItsDigest) {
+  // Every package here comes whole: no pause of a busy machine may end one.
+  ::setenv("FETCHKIT_STALL_SECONDS", "60", 1);
   const std::string query = "/cus_order/order_interface/interface_file_version.php?at_name=deskclient&validation=LoopbackToken016";
   auto element = [](const std::string& text, const std::string& name) {
     const std::size_t start = text.find("<" + name + ">");
