@@ -16,7 +16,8 @@ class CBridgeHost {
 
   // The application's print queue; read and changed under g_printQueueLock.
   virtual CPrintQueue& PrintQueue() = 0;
-  // Starts the label worker for the job at `job` in the queue.
+  // Hands the job at `job` in the queue to the label worker, which prints
+  // jobs one after the other in the order they were handed over.
   virtual void StartPrintOrderThread(size_t job) = 0;
 
   // The import flag: set by importOrder, cleared by the import worker.
