@@ -130,7 +130,7 @@ TEST_F(ProgramRunTest, AnUpdateStartsTheVerifiedPackageAndTheClientEnds) {
   EXPECT_TRUE(run.WaitFor("login-shown")) << run.Events();
   EXPECT_EQ(run.WaitForExit(), 0);
   const auto record = m_work.path() / "update-package-ran.txt";
-  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(record); }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return testing_support::HoldsWholeLines(record); }, 10000));
   EXPECT_EQ(testing_support::ReadFileBytes(record), "update package ran with 0 arguments\n");
   EXPECT_EQ(run.Events().find("login-ok"), std::string::npos);
   EXPECT_EQ(Boxes(), "");

@@ -183,7 +183,7 @@ TEST_F(ServerMenuTest, CheckVersionRunsTheUpdateWithoutAWindow) {
   ASSERT_TRUE(sim->OfferUpdate("9.0.0.0"));
   ASSERT_TRUE(PumpUntil([] { return !update::VersionCheckCommandRunning(); }));
   Popup(2)->actions().at(0)->trigger();
-  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(record); }, 20000));
+  EXPECT_TRUE(PumpUntil([&] { return testing_support::HoldsWholeLines(record); }, 20000));
   EXPECT_TRUE(PumpUntil([] { return !theApp.m_dlgWait.GetSafeHwnd(); }));
   EXPECT_EQ(boxes.size(), 1u);
 }

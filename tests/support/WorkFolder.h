@@ -56,6 +56,13 @@ inline std::string ReadFileBytes(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A file another process appends lines to can be seen created but not yet
+// written; this holds once it has at least one whole line.
+inline bool HoldsWholeLines(const std::filesystem::path& file) {
+  const std::string bytes = ReadFileBytes(file);
+  return !bytes.empty() && bytes.back() == '\n';
+}
+
 inline void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << bytes;

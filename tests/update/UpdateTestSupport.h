@@ -70,7 +70,7 @@ class UpdateTest : public shelltest::SimulatedServicesTest {
   std::filesystem::path Package() const { return folder.path() / kUpdateFolder / "ShipdeskSetup.exe"; }
   // The detached package writes its record a moment after its start.
   bool WaitForRecord(int limitMs = 10000) const {
-    return testing_support::PumpUntil([this] { return std::filesystem::exists(Record()); }, limitMs);
+    return testing_support::PumpUntil([this] { return testing_support::HoldsWholeLines(Record()); }, limitMs);
   }
   static bool UpdateLockHeld() { return platform::NamedMutexExists(kUpdateMutexName); }
 
