@@ -289,6 +289,8 @@ class CommandReader : public QObject {
     if (line == "quit") frame->OnCommand(ID_APP_QUIT);
     if (line == "switch") frame->OnCommand(ID_SWITCH_ACCOUNT);
     if (line == "import") frame->OnCommand(ID_ORDER_IMPORT);
+    if (line == "messages") frame->OnCommand(ID_MESSAGE_MANAGER);
+    if (line == "lock") frame->OnCommand(ID_APP_LOCK);
     if (line == "keepalive") platform::gui::SendMessage(frame, platform::gui::WM_TIMER, TIMER_SESSION_REFRESH);
   }
 

@@ -31,8 +31,9 @@
 //   SHIPDESK_DEMO_COMMANDS=1            each line on standard input runs a
 //                                       command of the main frame: "quit"
 //                                       (退出), "switch" (切换账号), "import"
-//                                       (订单导入), "keepalive" (the session
-//                                       timer's tick); with SHIPDESK_DEMO_EVENTS
+//                                       (订单导入), "messages" (消息管理),
+//                                       "lock" (锁定应用), "keepalive" (the
+//                                       session timer's tick); with SHIPDESK_DEMO_EVENTS
 //                                       each showing of the wait window
 //                                       prints "wait-shown"
 // With SHIPDESK_DEMO_EVENTS a second start's hand-over prints
