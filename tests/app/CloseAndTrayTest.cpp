@@ -2,9 +2,14 @@
 // the tray's way back and the account switch.
 #include <QSystemTrayIcon>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "AppTestSupport.h"
 #include "platform/gui/MessageIds.h"
 #include "platform/gui/NotifyIcon.h"
+#include "platform/gui/WorkerThreads.h"
 
 namespace apptest {
 namespace {
@@ -122,6 +127,27 @@ TEST_F(CloseAndTrayTest, SwitchingAccountEndsTheFrameThenStartsTheProgramAgain) 
   frame->OnCommand(ID_SWITCH_ACCOUNT);
   EXPECT_TRUE(frame->IsDestroyed());
   EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(marker); }));
+}
+
+// A worker that outlasts the exit's wait is let go and named in the log; the
+// logger it may still write to stays to the end of the process, where a
+// sanitized build's leak check must find it reachable.
+TEST_F(CloseAndTrayTest, TheExitLetsAWorkerThatOutlastsItsWaitGoAndSaysSo) {
+  ASSERT_TRUE(Start());
+  // Shared with the worker, which may look at them after the test is done.
+  struct Flags {
+    std::atomic<bool> running{false}, release{false};
+  };
+  const auto flags = std::make_shared<Flags>();
+  ASSERT_TRUE(platform::gui::StartWorker([flags] {
+    flags->running = true;
+    while (!flags->release) std::this_thread::yield();
+  }));
+  ASSERT_TRUE(PumpUntil([&] { return flags->running.load(); }));
+  EXPECT_EQ(Exit(), 0);
+  flags->release = true;
+  EXPECT_EQ(Count(AppLog(), "退出时未等待结束的后台任务：1"), 1) << AppLog();
+  EXPECT_EQ(Count(AppLog(), "客户端程序退出！"), 1);
 }
 
 }  // namespace

@@ -94,8 +94,12 @@ void CreateFolder(const CString& windowsPath) {
 // closing it. Never freed.
 platform::gui::InstanceListener* g_heldToTheEnd = nullptr;
 
-// Loggers of exits that let workers go. Never freed.
-std::vector<CLogger*> g_keptLoggers;
+// Loggers of exits that let workers go. Never freed, nor is the list: it
+// outlives the static destructors, so the loggers stay reachable to the end.
+std::vector<CLogger*>& KeptLoggers() {
+  static auto* kept = new std::vector<CLogger*>;
+  return *kept;
+}
 
 // Nothing of the program stays on screen while it ends.
 void HideTopLevelWindows() {
@@ -372,7 +376,7 @@ int CFVGroupApp::ExitInstance() {
     if (m_nWorkersLeft == 0) {
       delete g_pAppLogger;
     } else {
-      g_keptLoggers.push_back(g_pAppLogger);
+      KeptLoggers().push_back(g_pAppLogger);
     }
     g_pAppLogger = nullptr;
   }
