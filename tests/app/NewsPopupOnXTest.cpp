@@ -105,6 +105,44 @@ TEST_F(NewsPopupOnX, PaintsAfterTheRecordDialogAndAfterALock) {
   ExpectPopupPainted("after a lock and unlock", "news-popup-after-unlock");
 }
 
+// What a user does with the window manager's frames: the pop-up closed by
+// its frame's close button, the record dialog maximised, minimised and closed
+// by its frame; each next message's pop-up is painted on top.
+TEST_F(NewsPopupOnX, PaintsAfterTheWindowManagerClosedItAndTheRecordDialog) {
+  if (!platform::gui::WindowManagerRunning()) GTEST_SKIP() << "only a window manager has frames to close by";
+  std::filesystem::create_directories(SHIPDESK_SCREENSHOT_DIR);
+  ASSERT_TRUE(StartAtHome());
+  ShowDialogMessage("第一条");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Popup()));
+  platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_MESSAGE_MANAGER);
+  QWidget* record = ShownRecordDialog();
+  ASSERT_NE(record, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(record));
+  const QString recordId = QString::number(record->winId());
+  Wmctrl({QStringLiteral("-i"), QStringLiteral("-r"), recordId, QStringLiteral("-b"),
+          QStringLiteral("add,maximized_vert,maximized_horz")});
+  ASSERT_TRUE(PumpUntil([&] { return record->isMaximized(); }));
+  Wmctrl({QStringLiteral("-i"), QStringLiteral("-c"), QString::number(Popup().winId())});
+  ASSERT_TRUE(PumpUntil([&] { return !Popup().isVisible(); }));
+  ShowDialogMessage("窗口管理器关闭之后");
+  ExpectPopupPainted("after the window manager closed it, over the maximised record dialog",
+                     "news-popup-over-maximised-record");
+
+  record->showMinimized();
+  ASSERT_TRUE(PumpUntil([&] { return record->isMinimized(); }));
+  QTest::mouseClick(Popup().CloseButton(), Qt::LeftButton);
+  ASSERT_TRUE(PumpUntil([&] { return !Popup().isVisible(); }));
+  ShowDialogMessage("记录对话框最小化时");
+  ExpectPopupPainted("with the record dialog minimised", "news-popup-record-minimised");
+
+  Wmctrl({QStringLiteral("-i"), QStringLiteral("-c"), recordId});
+  ASSERT_TRUE(PumpUntil([&] { return !record->isVisible(); }));
+  QTest::mouseClick(Popup().CloseButton(), Qt::LeftButton);
+  ASSERT_TRUE(PumpUntil([&] { return !Popup().isVisible(); }));
+  ShowDialogMessage("记录对话框由窗口管理器关闭后");
+  ExpectPopupPainted("after the window manager closed the record dialog", "news-popup-after-record-closed-by-frame");
+}
+
 TEST_F(NewsPopupOnX, ComesBackWhereTheWindowManagerLastHadIt) {
   if (!platform::gui::WindowManagerRunning()) GTEST_SKIP() << "only a window manager moves a window for the user";
   ASSERT_TRUE(StartAtHome());
