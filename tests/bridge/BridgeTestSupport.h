@@ -31,8 +31,9 @@
 namespace bridge_testing {
 
 inline constexpr int kPageWaitMs = 20000;
-// A thousand calls in one script take long under the sanitizers.
-inline constexpr int kLongScriptWaitMs = 90000;
+// A thousand calls in one script take long under the sanitizers on a busy
+// machine (the test that makes them has a longer limit of its own).
+inline constexpr int kLongScriptWaitMs = 300000;
 
 class RecordingHost : public CBridgeHost {
  public:

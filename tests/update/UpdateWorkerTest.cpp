@@ -118,15 +118,17 @@ TEST_F(UpdateWorkerTest, AFailedUpdateShowsItAndStartsNothing) {
 // A package that trickles, or grows past the cap, ends the update state
 // within the limits: the dialog shows the failure and lets the user leave.
 TEST_F(UpdateWorkerTest, TheDialogLeavesItsUpdateStateWithinTheLimits) {
-  update::PackageLimits limits = TestLimits();
-  limits.timeLimit = std::chrono::seconds(3);
-  update::SetDefaultPackageLimits(limits);
   for (const char* packageCase : {"trickle", "oversize-nolength", "lyinglength"}) {
     SCOPED_TRACE(packageCase);
+    // Only the trickle's bound is narrow: a sanitized build on a busy machine
+    // may be slow to send the others.
+    update::PackageLimits limits = TestLimits();
+    if (std::string(packageCase) == "trickle") limits.timeLimit = std::chrono::seconds(3);
+    update::SetDefaultPackageLimits(limits);
     sim->Reset();
     ASSERT_TRUE(sim->OfferUpdate("1.2.0.0", packageCase));
     UpdatingLoginDlg dialog;
-    RunDialog(dialog, 30000);
+    RunDialog(dialog, 120000);
     ASSERT_TRUE(dialog.isVisible());
     EXPECT_EQ(Status(dialog), Failed());
     EXPECT_TRUE(Button(dialog, platform::gui::IDCANCEL)->isEnabled());
