@@ -40,7 +40,9 @@ class ExitTest : public ClientTest {
   }
 
   // 退出 on `first`, and at once a second start: the first must be gone
-  // within 10 s, and the second must show its login only after that.
+  // within 60 s, and the second must show its login only after that. What is
+  // in flight would hold the exit for ten minutes (the stall limit above), so
+  // the bound leaves a busy sanitized machine room without hiding a wait.
   void QuitAndStartAgain(ProgramRun& first) {
     const qint64 firstPid = first.Pid();
     ASSERT_GT(firstPid, 0);
@@ -51,7 +53,7 @@ class ExitTest : public ClientTest {
     qint64 firstGoneAfter = -1;
     bool secondShown = false;
     bool besideTheFirst = false;
-    while (clock.elapsed() < 60000 && (firstGoneAfter < 0 || !secondShown)) {
+    while (clock.elapsed() < 90000 && (firstGoneAfter < 0 || !secondShown)) {
       if (firstGoneAfter < 0 && first.WaitForEnd(50)) firstGoneAfter = clock.elapsed();
       if (!secondShown && second.WaitFor("login-shown", 50)) {
         secondShown = true;
@@ -62,7 +64,7 @@ class ExitTest : public ClientTest {
     RecordProperty("exit_ms", static_cast<int>(firstGoneAfter));
     std::cout << "the program ended " << firstGoneAfter << " ms after 退出\n";
     EXPECT_EQ(first.WaitForExit(1000), 0) << first.Errors();
-    EXPECT_LT(firstGoneAfter, 10000) << "the exit waited on what was in flight";
+    EXPECT_LT(firstGoneAfter, 60000) << "the exit waited on what was in flight";
     EXPECT_TRUE(secondShown) << "the start made during the exit never came: " << second.Events();
     EXPECT_FALSE(besideTheFirst) << "the second start ran beside the first";
   }

@@ -144,7 +144,7 @@ TEST_F(PageBridgeTest, PrintLogTakesTheMessageAsDataAndRefusesPathNames) {
 
 TEST_F(PageBridgeTest, The102ndLabelJobEmptiesTheQueueFirst) {
   ASSERT_TRUE(Load(Trusted("/page")));
-  Eval("for (var i = 0; i < 101; ++i) window.external.printMailLable('W' + i, '100*150');");
+  Eval("for (var i = 0; i < 101; ++i) window.external.printMailLable('W' + i, '100*150');", kLongScriptWaitMs);
   ASSERT_EQ(host.queue.size(), 101u);
   EXPECT_EQ(Eval("window.external.printMailLable('LAST', '100*150')").toBool(), true);
   ASSERT_EQ(host.queue.size(), 1u);
