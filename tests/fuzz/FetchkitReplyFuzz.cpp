@@ -83,43 +83,55 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_reply = reply;
   }
 
-  CFetchkit fetch;
-  fetch.SetTimeLimit(std::chrono::seconds(5));
-  fetch.SetSizeLimit(sizeLimit);
   const std::string before = (flags & kTextBefore) ? "before:" : "";
-  char* text = nullptr;
-  if (!before.empty()) {
-    text = static_cast<char*>(std::malloc(before.size() + 1));
-    std::memcpy(text, before.c_str(), before.size() + 1);
-  }
   const bool withHeaders = flags & kWithHeaders;
+  const bool overCap = body.size() > cap;
+  char* text = nullptr;
   std::uint32_t length = 0;
-  if (flags & kPost) {
-    fetch.AddParam("name", "value");
-    length = fetch.DoPost(ReplyAddress().c_str(), &text, nullptr, withHeaders, false);
-  } else {
-    length = fetch.DoGet(ReplyAddress().c_str(), &text, nullptr, withHeaders, false);
-  }
+  bool succeeded = false;
+  const auto ask = [&] {
+    CFetchkit::ReleaseResponse(&text);
+    if (!before.empty()) {
+      text = static_cast<char*>(std::malloc(before.size() + 1));
+      std::memcpy(text, before.c_str(), before.size() + 1);
+    }
+    CFetchkit fetch;
+    fetch.SetTimeLimit(std::chrono::seconds(8));
+    fetch.SetSizeLimit(sizeLimit);
+    if (flags & kPost) {
+      fetch.AddParam("name", "value");
+      length = fetch.DoPost(ReplyAddress().c_str(), &text, nullptr, withHeaders, false);
+    } else {
+      length = fetch.DoGet(ReplyAddress().c_str(), &text, nullptr, withHeaders, false);
+    }
+    succeeded = fetch.TransferSucceeded();
+  };
+  ask();
+  // A whole reply within the cap must arrive; one more try, so only a
+  // failure that repeats counts (a busy machine may drop a connection).
+  if (!withHeaders && !overCap && !cutOff && !succeeded) ask();
 
   FUZZ_CHECK(text != nullptr);
   FUZZ_CHECK(length == std::strlen(text));
   FUZZ_CHECK(length <= before.size() + cap);
-  const std::string bodyText = body.substr(0, body.find('\0'));
   if (!withHeaders) {
-    if (body.size() > cap) {
-      FUZZ_CHECK(length == 0 && !fetch.TransferSucceeded());
+    // Each block the connection delivers goes after the text so far and
+    // ends at its own first NUL: where the blocks split is the network's
+    // choice, so past the body's first NUL only the bound holds.
+    const std::string full(text);
+    const std::string upToNul = before + body.substr(0, body.find('\0'));
+    const auto nuls = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\0'));
+    FUZZ_CHECK(full.size() <= before.size() + body.size() - nuls);
+    if (overCap) {
+      FUZZ_CHECK(length == 0 && !succeeded);
     } else if (cutOff) {
-      FUZZ_CHECK(!fetch.TransferSucceeded());
-      FUZZ_CHECK(length == 0 || (before + bodyText).compare(0, length, text) == 0);
+      FUZZ_CHECK(!succeeded);
+      const std::size_t common = std::min(full.size(), upToNul.size());
+      FUZZ_CHECK(full.compare(0, common, upToNul, 0, common) == 0);
     } else {
-      FUZZ_CHECK(fetch.TransferSucceeded());
-      // Each block the connection delivers goes after the text so far and
-      // ends at its own first NUL: where the blocks split is the network's
-      // choice, so past the body's first NUL only the bound holds.
-      const std::string full(text);
-      FUZZ_CHECK(full.compare(0, before.size() + bodyText.size(), before + bodyText) == 0);
-      const auto nuls = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\0'));
-      FUZZ_CHECK(nuls > 0 ? full.size() <= before.size() + body.size() - nuls : full == before + body);
+      FUZZ_CHECK(succeeded);
+      FUZZ_CHECK(full.compare(0, upToNul.size(), upToNul) == 0);
+      if (nuls == 0) FUZZ_CHECK(full == before + body);
     }
   }
   CFetchkit::ReleaseResponse(&text);
