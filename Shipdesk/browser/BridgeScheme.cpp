@@ -1,19 +1,17 @@
 #include "BridgeScheme.h"
 
 #include <QBuffer>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
-#include <QUrlQuery>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
+#include "BridgeRequest.h"
 #include "CompanyHosts.h"
 #include "ScriptBridge.h"
-#include "platform/gui/QtText.h"
 
 namespace {
 
@@ -26,31 +24,22 @@ class CBridgeSchemeHandler : public QWebEngineUrlSchemeHandler {
   void requestStarted(QWebEngineUrlRequestJob* job) override {
     // The page's origin decides, not the token alone: a page from another
     // host never gets a bridge, even with a token it learnt somehow.
-    const QUrl url = job->requestUrl();
-    const QStringList path = url.path().split(u'/', Qt::SkipEmptyParts);
-    if (job->requestMethod() != "GET" || path.size() != 2 || !IsTrustedBridgeOrigin(job->initiator())) {
+    const std::optional<BridgeRequest> request = ReadBridgeRequest(job->requestUrl());
+    if (job->requestMethod() != "GET" || !request || !IsTrustedBridgeOrigin(job->initiator())) {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
       return;
     }
-    const QJsonDocument args =
-        QJsonDocument::fromJson(QUrlQuery(url).queryItemValue(QStringLiteral("a"), QUrl::FullyDecoded).toUtf8());
-    if (!args.isArray()) {
-      job->fail(QWebEngineUrlRequestJob::RequestDenied);
-      return;
-    }
-    CStringArray texts;
-    for (const QJsonValue& arg : args.array()) texts.push_back(platform::gui::QStringToAnsi(arg.toString()));
 
     // The job stays alive across the member's own event loops (message
     // boxes), but the tab may close meanwhile: look the bridge up only now
     // and touch it no more after its call.
-    CScriptBridge* bridge = CScriptBridge::FromToken(path[0]);
+    CScriptBridge* bridge = CScriptBridge::FromToken(request->token);
     if (!bridge || !bridge->TopLevelIsTrusted()) {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
       return;
     }
     QPointer<QWebEngineUrlRequestJob> guard(job);
-    const QJsonValue result = bridge->Call(path[1], texts);
+    const QJsonValue result = bridge->Call(request->member, request->args);
     if (!guard) return;
     QJsonObject answer;
     if (!result.isUndefined()) answer.insert(QStringLiteral("r"), result);

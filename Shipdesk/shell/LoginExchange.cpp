@@ -17,6 +17,7 @@
 #include "Md5.h"
 #include "OptionCtrl.h"
 #include "Provisioning.h"
+#include "ReplyMarkup.h"
 #include "Rc4.h"
 #include "ReplyLog.h"
 #include "Replykit.h"
@@ -64,13 +65,6 @@ CString EncipherToHex(Rc4State& state, const CString& plain) {
   return EncipherToHex(state, buffer);
 }
 
-// The reply cut to its markup: from the first "<" to the last ">".
-CString MarkupOnly(CString text) {
-  if (const std::size_t open = text.find('<'); open != CString::npos) text.erase(0, open);
-  const std::size_t close = text.rfind('>');
-  return close == CString::npos ? CString() : text.substr(0, close + 1);
-}
-
 // The password digest: 32 hex digits, or the raw digest in Base64, form-encoded.
 std::string PasswordDigest(const CString& password, bool encoded) {
   CMd5 md5(password.data(), static_cast<UINT>(password.size()));
@@ -82,6 +76,12 @@ std::string PasswordDigest(const CString& password, bool encoded) {
 }
 
 }  // namespace
+
+CString MarkupOnly(CString text) {
+  if (const std::size_t open = text.find('<'); open != CString::npos) text.erase(0, open);
+  const std::size_t close = text.rfind('>');
+  return close == CString::npos ? CString() : text.substr(0, close + 1);
+}
 
 int CLoginDlg::ClientType() const { return COptionCtrl::GetOptionData().GetClientType(); }
 void CLoginDlg::ReadMacText(char* out128) { GetMacAddressText(out128); }
