@@ -3,7 +3,8 @@
 // (settings, registry, logs, print logs, messages, labels, the browser's
 // profile and caches) is readable by its user only. The program runs as its
 // own process with its home, caches and temporary folder inside the test's
-// folder, so every place it writes can be looked at.
+// folder, so every place it writes can be looked at; its own folders that an
+// earlier run left open are narrowed.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -60,6 +61,13 @@ TEST_F(PrivateFilesTest, EverythingTheProgramMakesIsItsUsersOnly) {
     fs::create_directory(folder);
     ::chmod(folder.c_str(), 0755);  // open, as a home or /tmp is: what the program puts inside counts
   }
+  // Folders of the program's own that an earlier run left open to others.
+  const fs::path leftOpen[] = {m_work.path() / "log", m_work.path() / "userdata", m_work.path() / "printLog",
+                               home / ".config/Shipdesk/registry"};
+  for (const fs::path& folder : leftOpen) {
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0755);
+  }
   const std::string sheet = Sheet();
   ASSERT_TRUE(sim->Script("/session/keepalive", "reply",
                           "<response><result>true</result><datas><data><type>1</type><title>privacy</title>"
@@ -86,7 +94,13 @@ TEST_F(PrivateFilesTest, EverythingTheProgramMakesIsItsUsersOnly) {
     run.Send("import");
     ASSERT_TRUE(PumpUntil([&] { return !RequestsTo("/portal/import").empty(); }, 60000)) << run.Events();
     run.Send("keepalive");
-    ASSERT_TRUE(PumpUntil([&] { return AppLog().find("title=privacy") != std::string::npos; }, 60000))
+    // The login's message is on screen, so this one waits in the store.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          return testing_support::ReadFileBytes(m_work.path() / "userdata" / "FVGroup.db").find("privacy") !=
+                 std::string::npos;
+        },
+        60000))
         << run.Events();
     run.Send("quit");
     EXPECT_EQ(run.WaitForExit(), 0) << run.Errors();
@@ -100,6 +114,11 @@ TEST_F(PrivateFilesTest, EverythingTheProgramMakesIsItsUsersOnly) {
     EXPECT_TRUE(fs::exists(made)) << made;
   }
   std::ostringstream open;
+  for (const fs::path& folder : leftOpen) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0) << folder;
+    if ((info.st_mode & 077) != 0) open << folder << " " << std::oct << (info.st_mode & 07777) << "\n";
+  }
   for (const auto& entry : fs::recursive_directory_iterator(m_work.path())) {
     if (before.count(entry.path()) || entry.is_symlink()) continue;
     struct stat info {};

@@ -53,7 +53,7 @@ TEST_F(LoggerTest, EveryMessageIsOneLineWithoutTheSessionId) {
   const std::string forged = "W1\r\n[ER]2014-03-05 09:07:02 forged";
   m_logger.Log("order %s", forged.c_str());
   m_logger.WriteLine(4, "W2\n[ST]2014-03-05 09:07:02 forged");
-  m_logger.WriteLine(1, std::string("nul\0bell\a\x7F", 13));
+  m_logger.WriteLine(1, std::string("nul\0bell\a\x7F", 10));
   m_logger.Log("%s", "<r><sid kind=\"session\">S3CR3T</sid></r>");
   m_logger.LogLevel(1, "open %s", "http://h/p?act=direct&sid=S3CR3T#top");
   EXPECT_EQ(ReadLines("log/app.log"), (std::vector<std::string>{
