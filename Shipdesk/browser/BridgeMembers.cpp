@@ -10,7 +10,6 @@
 #include "platform/BoundedFile.h"
 #include "platform/CodePage.h"
 #include "platform/NamedMutex.h"
-#include "platform/WindowsPath.h"
 #include "platform/gui/MessageBox.h"
 
 namespace bridge {

@@ -37,7 +37,7 @@ size_t SidNameEnd(std::string_view text, size_t at) {
 size_t FindSidContent(std::string_view text, size_t from, size_t* contentStart) {
   for (size_t open = text.find('<', from); open != std::string_view::npos; open = text.find('<', open + 1)) {
     const size_t nameEnd = SidNameEnd(text, open + 1);
-    if (nameEnd == std::string_view::npos || nameEnd == open + 1) continue;
+    if (nameEnd == std::string_view::npos) continue;
     if (nameEnd < text.size() && text[nameEnd] != '>' && text[nameEnd] != '/' && !IsBlank(text[nameEnd])) continue;
     const size_t close = text.find('>', nameEnd);
     if (close == std::string_view::npos) {

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "AppTestSupport.h"
-#include "PrivateCups.h"
+#include "ClientWithPrinter.h"
 #include "ProgramRun.h"
 #include "SheetFixtures.h"
 
@@ -24,18 +24,8 @@ namespace fs = std::filesystem;
 // The first order of the portal's label page.
 constexpr char kLabelOrder[] = "SF1000000001";
 
-class PrivateFilesTest : public ClientTest {
+class PrivateFilesTest : public ClientWithPrinterTest {
  protected:
-  static void SetUpTestSuite() {
-    ClientTest::SetUpTestSuite();
-    cups = new testing_support::PrivateCups();
-  }
-  static void TearDownTestSuite() {
-    delete cups;
-    cups = nullptr;
-    ClientTest::TearDownTestSuite();
-  }
-
   // Everything under the work folder now, links not followed.
   std::set<fs::path> Existing() const {
     std::set<fs::path> paths;
@@ -50,8 +40,6 @@ class PrivateFilesTest : public ClientTest {
     book.Text(5, 0, "YT0001").Text(5, 1, "张三").Number(5, 2, 13800138000.0);
     return sheettest::WriteSheet(m_work, "订单.xls", book.Bytes());
   }
-
-  static inline testing_support::PrivateCups* cups = nullptr;
 };
 
 TEST_F(PrivateFilesTest, EverythingTheProgramMakesIsItsUsersOnly) {
