@@ -6,6 +6,7 @@
 
 #include "DemoRun.h"
 #include "FVGroupApp.h"
+#include "platform/PrivateFolder.h"
 
 // Chromium inside Qt WebEngine frees some of its own objects with a sized
 // delete whose size differs from the allocation; a sanitized build would stop
@@ -24,6 +25,8 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 #endif
 
 int main(int argc, char** argv) {
+  // The user's settings, logs, messages and labels are nobody else's.
+  platform::KeepNewFilesPrivate();
   // libcurl brings GnuTLS along for its RTMP support, which this program never
   // uses, and GnuTLS sets itself up as it loads (random generator, PKCS #11
   // modules): about 0.6 MiB for nothing. Its users here, librtmp and libcups,

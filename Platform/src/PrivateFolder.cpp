@@ -54,6 +54,18 @@ std::string PrivateFolderRefusal(const std::string& folder) {
   return {};
 }
 
+bool NarrowToOwner(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode));
+  if (ok && (info.st_mode & 077) != 0) ok = ::fchmod(fd, info.st_mode & 07700) == 0;
+  ::close(fd);
+  return ok;
+}
+
+void KeepNewFilesPrivate() { ::umask(S_IRWXG | S_IRWXO); }
+
 std::string UserTempFolder(const std::string& stem) {
   return TempFolder() + stem + "-" + std::to_string(::geteuid()) + "/";
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/CodePage.h"
+#include "platform/PrivateFolder.h"
 #include "platform/WindowsPath.h"
 
 namespace platform {
@@ -61,9 +62,12 @@ QString GroupOf(const std::string& keyPath) {
 
 bool HiveWritable(const std::string& file) {
   const QFileInfo info(QString::fromStdString(file));
-  if (info.exists()) return ::access(file.c_str(), W_OK) == 0;
   const QString folder = info.absolutePath();
-  if (!QDir().mkpath(folder)) return false;
+  // The settings are the user's only, also where an earlier run left the
+  // folder open to others (a link or another user's folder stays as it is).
+  if (QDir().mkpath(folder)) NarrowToOwner(folder.toLocal8Bit().toStdString());
+  if (info.exists()) return ::access(file.c_str(), W_OK) == 0;
+  if (!QFileInfo(folder).isDir()) return false;
   return ::access(folder.toLocal8Bit().constData(), W_OK) == 0;
 }
 

@@ -2,15 +2,14 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "Logger.h"
 #include "WebAddress.h"
 #include "OptionCtrl.h"
+#include "platform/BoundedFile.h"
 #include "platform/CodePage.h"
-#include "platform/WindowsPath.h"
+#include "platform/NamedMutex.h"
 #include "platform/gui/MessageBox.h"
 
 namespace bridge {
@@ -63,11 +62,18 @@ std::optional<CString> TabViewAddress(const CString& text) {
   return address;
 }
 
+CString ImportResultPath() {
+  const std::string folder = platform::RuntimeFolder();
+  return folder.empty() ? CString() : folder + kImportResultName;
+}
+
 CString ReadImportResult() {
-  const std::string path = platform::TempFolder() + "ImportReslt.tmp";
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  CString text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // Called on the GUI thread: whatever sits at the path answers at once.
+  const CString path = ImportResultPath();
+  if (path.empty()) return {};
+  const std::optional<std::string> bytes = platform::ReadBoundedRegularFile(path, kImportResultMaxBytes);
+  if (!bytes) return {};
+  const CString& text = *bytes;
   // Read as text: line ends become "\n".
   CString lines;
   lines.reserve(text.size());

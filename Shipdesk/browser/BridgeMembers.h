@@ -24,8 +24,13 @@ size_t QueuePrintJob(CBridgeHost& host, ORDER_PRINT_INFO job);
 // addresses (WebAddress.h).
 std::optional<CString> TabViewAddress(const CString& text);
 
-// getImportResult: the text of "ImportReslt.tmp" in the temporary folder,
-// empty when there is none.
+// getImportResult: the text of "ImportReslt.tmp" in the user's own runtime
+// folder (private, unlike the shared temporary folder), empty when there is
+// none or when what is there is no regular file of at most
+// kImportResultMaxBytes.
+inline constexpr const char* kImportResultName = "ImportReslt.tmp";
+inline constexpr size_t kImportResultMaxBytes = 1 << 20;
+CString ImportResultPath();
 CString ReadImportResult();
 
 // importOrder: false (after the busy message) while an import runs.

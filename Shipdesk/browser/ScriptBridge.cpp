@@ -126,9 +126,10 @@ QJsonValue CScriptBridge::Call(const QString& name, const CStringArray& args) {
   CBridgeHost* host = GetBridgeHost();
   if (name == u"printReady") return true;
   if (name == u"openTabView") {
+    // True only when a web address is really opened in this tab.
     const std::optional<CString> address = bridge::TabViewAddress(arg(0));
-    if (!address) return false;
-    if (m_navigate) m_navigate(*address);
+    if (!address || !m_navigate) return false;
+    m_navigate(*address);
     return true;
   }
   if (name == u"getImportResult") return platform::gui::AnsiToQString(bridge::ReadImportResult());

@@ -3,20 +3,13 @@
 #include <cstdio>
 #include <new>
 
+#include "LogText.h"
 #include "platform/CodePage.h"
 #include "platform/WindowsPath.h"
 
 namespace {
 
 constexpr int kLevelStatus = 4;
-
-// The bytes a Windows text-mode stream stores: every "\n" becomes "\r\n".
-void AppendTextMode(std::string& stored, const std::string& text) {
-  for (char c : text) {
-    if (c == '\n') stored.push_back('\r');
-    stored.push_back(c);
-  }
-}
 
 }  // namespace
 
@@ -102,7 +95,9 @@ void CLogger::WriteLine(int level, const std::string& message) {
     stored += ']';
     stored += FormatNow("%Y-%m-%d %H:%M:%S");
     stored += ' ';
-    AppendTextMode(stored, message);
+    // One message, one line: no page or server text can start a line of its
+    // own or put the session id into the log.
+    stored += EscapeControlBytes(MaskSessionIds(message));
     stored += "\r\n";
 
     if (m_maxLines == 0 || m_lineCount > m_maxLines) ReopenFile();

@@ -1,9 +1,11 @@
 #pragma once
 // Timestamped text log with level bits, a dated or a single file name, and a
 // reopen every 3001 lines (the only moment a dated log moves to the current
-// date). Lines are written as passed: the caller's code page bytes, each line
-// "[" level "]" "%Y-%m-%d %H:%M:%S" " " message. Every newline is stored as
-// CR LF, as the Windows text-mode files the log readers expect.
+// date). Each line is "[" level "]" "%Y-%m-%d %H:%M:%S" " " message, ended
+// by CR LF as in the Windows text-mode files the log readers expect. The
+// message keeps the caller's code page bytes, except that session ids are
+// masked and control bytes (CR and LF among them) are escaped (LogText.h):
+// a message is always exactly one line.
 //
 // Folders are given the Windows way (".\log\", "c:\") and mapped with
 // platform::NativePath when the file is opened; the logger never creates a

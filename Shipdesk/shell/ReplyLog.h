@@ -10,7 +10,6 @@
 // Longest reply text written to the log, in bytes.
 inline constexpr std::size_t kLoggedReplyMax = 2048;
 
-// The reply (code page 936) with the text of every sid element replaced by
-// "***", cut after kLoggedReplyMax bytes (never inside a double-byte
+// The reply (code page 936) with its session ids masked (MaskSessionIds), cut after kLoggedReplyMax bytes (never inside a double-byte
 // character) with "...(N bytes)" naming the whole length.
 std::string ReplyForLog(std::string_view reply);

@@ -34,7 +34,8 @@ TEST(TabView, NavigatesToWhatFollowsTheFirstBar) {
   EXPECT_EQ(bridge::TabViewAddress("a|HTTPS://x/b|c").value(), "HTTPS://x/b|c");
   // Only web addresses open in a tab.
   for (const char* refused : {"|", "t|file:///etc/passwd", "t|javascript:alert(1)", "t|data:text/html,x", "t|/relative",
-                              "t|ftp://x/", "t|shipdesk-bridge:/x"}) {
+                              "t|ftp://x/", "t|shipdesk-bridge:/x", "a|http:javascript:alert(1)", "a|http:/x/a",
+                              "a|https:x.example/a", "a|http:", "a|https://"}) {
     EXPECT_FALSE(bridge::TabViewAddress(refused)) << refused;
   }
   EXPECT_FALSE(bridge::TabViewAddress("http://x/a"));

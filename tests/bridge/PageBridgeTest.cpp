@@ -2,8 +2,12 @@
 // loopback, calling the client synchronously.
 #include <QJsonDocument>
 
-#include <filesystem>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "BridgeMembers.h"
 #include "BridgeTestSupport.h"
 
 namespace bridge_testing {
@@ -93,12 +97,49 @@ TEST_F(PageBridgeTest, ImportStartsOnceAndThenReportsBusy) {
   EXPECT_EQ(boxes[0].caption, platform::gui::ApplicationTitle());
 }
 
-TEST_F(PageBridgeTest, ImportResultIsTheTemporaryFileAsText) {
+TEST_F(PageBridgeTest, ImportResultIsTheFileInTheUsersOwnFolderAsText) {
   ASSERT_TRUE(Load(Trusted("/page")));
   EXPECT_EQ(Eval("window.external.getImportResult()").toString(), QString());
-  testing_support::WriteFileBytes(m_work.path() / "ImportReslt.tmp", Ansi("成功 3 条\r\n失败 0 条"));
+  // The shared temporary folder is anybody's: a file planted there is not read.
+  testing_support::WriteFileBytes(m_work.path() / "ImportReslt.tmp", Ansi("planted"));
+  EXPECT_EQ(Eval("window.external.getImportResult()").toString(), QString());
+  const std::filesystem::path own = bridge::ImportResultPath();
+  ASSERT_FALSE(own.empty());
+  testing_support::WriteFileBytes(own, Ansi("成功 3 条\r\n失败 0 条"));
   EXPECT_EQ(Eval("window.external.getImportResult()").toString(), QStringLiteral("成功 3 条\n失败 0 条"));
-  EXPECT_TRUE(std::filesystem::exists(m_work.path() / "ImportReslt.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(own));
+}
+
+// Whatever is put in the file's place, the page gets "" at once: a pipe
+// nobody writes to does not hold the window, a link to an endless device is
+// not followed, a huge file is not read.
+TEST_F(PageBridgeTest, ImportResultAnswersNothingAtOnceForWhatIsNoSmallFile) {
+  ASSERT_TRUE(Load(Trusted("/page")));
+  const std::filesystem::path own = bridge::ImportResultPath();
+  ASSERT_FALSE(own.empty());
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"named pipe", [&] { ASSERT_EQ(::mkfifo(own.c_str(), 0600), 0); }},
+      {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", own); }},
+      {"folder", [&] { std::filesystem::create_directory(own); }},
+      {"huge file", [&] {
+         testing_support::WriteFileBytes(own, "x");
+         std::filesystem::resize_file(own, std::uintmax_t{8} << 30);  // sparse: no disk used
+       }},
+      {"one byte past the bound",
+       [&] { testing_support::WriteFileBytes(own, std::string(bridge::kImportResultMaxBytes + 1, 'x')); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(own);
+    c.plant();
+    EXPECT_EQ(Eval("window.external.getImportResult()").toString(), QString());
+  }
+  std::filesystem::remove_all(own);
+  testing_support::WriteFileBytes(own, std::string(bridge::kImportResultMaxBytes, 'y'));
+  EXPECT_EQ(Eval("window.external.getImportResult()").toString().size(), qsizetype(bridge::kImportResultMaxBytes));
 }
 
 TEST_F(PageBridgeTest, OpenTabViewNavigatesThisTabPastTheFirstBar) {
@@ -106,6 +147,7 @@ TEST_F(PageBridgeTest, OpenTabViewNavigatesThisTabPastTheFirstBar) {
   EXPECT_EQ(Eval("window.external.openTabView('no bar here')").toBool(), false);
   EXPECT_EQ(Eval("window.external.openTabView('t|file:///etc/passwd')").toBool(), false);
   EXPECT_EQ(Eval("window.external.openTabView('t|javascript:alert(1)')").toBool(), false);
+  EXPECT_EQ(Eval("window.external.openTabView('a|http:javascript:alert(1)')").toBool(), false);
   EXPECT_TRUE(navigations.empty());
   const std::string target = Trusted("/early?x=a|b");
   QSignalSpy finished(m_page, &QWebEnginePage::loadFinished);
@@ -140,6 +182,18 @@ TEST_F(PageBridgeTest, PrintLogTakesTheMessageAsDataAndRefusesPathNames) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(m_work.path()))
     files += entry.path().extension() == ".log";
   EXPECT_EQ(files, 1u);
+}
+
+// A page's line breaks cannot add a line of their own to the print log.
+TEST_F(PageBridgeTest, PrintLogMessageStaysOneLine) {
+  ASSERT_TRUE(Load(Trusted("/page")));
+  std::filesystem::create_directories(m_work.path() / "printLog");
+  Eval(R"(window.external.writePrintLog('A', 'C', 'ok\r\n[ER]2014-03-05 09:07:02 forged\n'))");
+  const std::string written = testing_support::ReadFileBytes(m_work.path() / "printLog" / "C_A.log");
+  // "[ST]" + "YYYY-MM-DD hh:mm:ss" + " " + the message, escaped.
+  ASSERT_GT(written.size(), 24u) << written;
+  EXPECT_EQ(written.substr(0, 4), "[ST]");
+  EXPECT_EQ(written.substr(24), "ok\\r\\n[ER]2014-03-05 09:07:02 forged\\n\r\n");
 }
 
 TEST_F(PageBridgeTest, The102ndLabelJobEmptiesTheQueueFirst) {

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "BridgeMembers.h"
 #include "BridgeTestSupport.h"
 #include "simulator/BridgeTestPage.h"
 
@@ -46,7 +47,7 @@ class SimulatorPortalTest : public PageBridgeTest {
 };
 
 TEST_F(SimulatorPortalTest, EveryMemberAnswersThePortalPage) {
-  testing_support::WriteFileBytes(m_work.path() / "ImportReslt.tmp", Ansi("导入 2 条"));
+  testing_support::WriteFileBytes(std::filesystem::path(bridge::ImportResultPath()), Ansi("导入 2 条"));
   host.serviceOn = 1;
   ASSERT_TRUE(Load(SimUrl("127.0.0.1", sim::kBridgeTestPagePath)));
   const std::vector<QJsonObject> reports = Reports(2);

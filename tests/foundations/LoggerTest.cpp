@@ -43,7 +43,26 @@ TEST_F(LoggerTest, WritesLevelTimeAndMessageBytesWithCrLf) {
   m_logger.Log("%s", menu.c_str());
   m_logger.Log("first\nsecond");
   EXPECT_EQ(testing_support::ReadFileBytes("log/FVGroup_user01_2014-03-05.log"),
-            "[ST]2014-03-05 09:07:02 " + menu + "\r\n" + "[ST]2014-03-05 09:07:02 first\r\nsecond\r\n");
+            "[ST]2014-03-05 09:07:02 " + menu + "\r\n" + "[ST]2014-03-05 09:07:02 first\\nsecond\r\n");
+}
+
+// Text from a page or a server cannot forge a line of its own nor carry the
+// session id into the log, whichever way it reaches the logger.
+TEST_F(LoggerTest, EveryMessageIsOneLineWithoutTheSessionId) {
+  OpenSingle();
+  const std::string forged = "W1\r\n[ER]2014-03-05 09:07:02 forged";
+  m_logger.Log("order %s", forged.c_str());
+  m_logger.WriteLine(4, "W2\n[ST]2014-03-05 09:07:02 forged");
+  m_logger.WriteLine(1, std::string("nul\0bell\a\x7F", 10));
+  m_logger.Log("%s", "<r><sid kind=\"session\">S3CR3T</sid></r>");
+  m_logger.LogLevel(1, "open %s", "http://h/p?act=direct&sid=S3CR3T#top");
+  EXPECT_EQ(ReadLines("log/app.log"), (std::vector<std::string>{
+                                          "[ST]2014-03-05 09:07:02 order W1\\r\\n[ER]2014-03-05 09:07:02 forged",
+                                          "[ST]2014-03-05 09:07:02 W2\\n[ST]2014-03-05 09:07:02 forged",
+                                          "[ER]2014-03-05 09:07:02 nul\\x00bell\\x07\\x7F",
+                                          "[ST]2014-03-05 09:07:02 <r><sid kind=\"session\">***</sid></r>",
+                                          "[ER]2014-03-05 09:07:02 open http://h/p?act=direct&sid=***#top",
+                                      }));
 }
 
 TEST_F(LoggerTest, NamesFilesFromFolderStemAndDate) {

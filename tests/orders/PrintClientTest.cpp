@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "AppTestSupport.h"
+#include "ClientWithPrinter.h"
 #include "MainFrame.h"
 #include "PrintDirectJob.h"
 #include "PrintTestSupport.h"
@@ -26,17 +27,8 @@
 namespace apptest {
 namespace {
 
-class PrintClientTest : public ClientTest {
+class PrintClientTest : public ClientWithPrinterTest {
  protected:
-  static void SetUpTestSuite() {
-    ClientTest::SetUpTestSuite();
-    cups = new testing_support::PrivateCups();
-  }
-  static void TearDownTestSuite() {
-    delete cups;
-    cups = nullptr;
-    ClientTest::TearDownTestSuite();
-  }
 
   void SetUp() override {
     if (!cups->Usable()) GTEST_SKIP() << "needs root, cupsd and cups-pdf for a private scheduler";
@@ -65,7 +57,6 @@ class PrintClientTest : public ClientTest {
   int Completed() { return Eval(QStringLiteral("window.done.length")).toInt(); }
   QString CompletedText() { return Eval(QStringLiteral("window.done.join('\\n')")).toString(); }
 
-  static inline testing_support::PrivateCups* cups = nullptr;
   size_t m_printedBefore = 0;
 };
 

@@ -26,6 +26,7 @@
 #include "Resource.h"
 #include "SysprobeDlg.h"
 #include "WmiQuery.h"
+#include "WorkFolder.h"
 #include "platform/gui/ControlId.h"
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/SingleInstance.h"
@@ -223,3 +224,44 @@ TEST(SysprobeProgram, ASecondCopyEndsAtOnceWhileTheFirstStaysOpen) {
 }
 
 }  // namespace
+
+// What the tool and its libraries make for the user (its instance socket,
+// caches) is nobody else's, even in folders open to others.
+TEST(SysprobeProgram, WhatItMakesIsItsUsersOnly) {
+  testing_support::WorkFolder work;
+  namespace fs = std::filesystem;
+  const fs::path run = work.path() / "run";
+  const fs::path home = work.path() / "home";
+  for (const fs::path& folder : {run, home}) {
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  }
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(run.string()));
+  environment.insert("HOME", QString::fromStdString(home.string()));
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) environment.remove(name);
+  QProcess tool;
+  tool.setProcessEnvironment(environment);
+  tool.start(SYSPROBE_PROGRAM, {});
+  ASSERT_TRUE(tool.waitForStarted(10000));
+  // It listens once its dialog is up.
+  const auto listening = [&] {
+    for (const auto& entry : fs::directory_iterator(run))
+      if (entry.is_socket()) return true;
+    return false;
+  };
+  EXPECT_TRUE(PumpUntil(listening, 15000));
+  tool.terminate();
+  if (!tool.waitForFinished(5000)) tool.kill();
+  tool.waitForFinished(5000);
+
+  std::string open;
+  for (const auto& entry : fs::recursive_directory_iterator(work.path())) {
+    if (entry.path() == run || entry.path() == home || entry.is_symlink()) continue;
+    const fs::perms perms = fs::symlink_status(entry.path()).permissions();
+    if ((perms & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none) open += entry.path().string() + "\n";
+  }
+  EXPECT_EQ(open, "") << "open to others";
+}

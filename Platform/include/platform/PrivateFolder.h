@@ -25,6 +25,16 @@ PLATFORM_EXPORT int OpenPrivateFolder(const std::string& folder);
 // as it stands. Looks only; changes nothing.
 PLATFORM_EXPORT std::string PrivateFolderRefusal(const std::string& folder);
 
+// Every file and folder the process makes from now on is its user's only
+// (files 0600, folders 0700 at most): the process mask (umask) becomes 077.
+// Programs call it first thing in main, while they are one thread.
+PLATFORM_EXPORT void KeepNewFilesPrivate();
+
+// Takes the group's and others' rights from `path` (a file or a folder of
+// this user; a symbolic link is left alone, never followed), keeping the
+// owner's as they are. True when it is now nobody else's.
+PLATFORM_EXPORT bool NarrowToOwner(const std::string& path);
+
 // The folder for this user under the system temporary folder:
 // TempFolder() + stem + "-" + uid + "/". Not created.
 PLATFORM_EXPORT std::string UserTempFolder(const std::string& stem);

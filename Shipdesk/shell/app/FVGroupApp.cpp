@@ -35,6 +35,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileAttributes.h"
 #include "platform/NamedMutex.h"
+#include "platform/PrivateFolder.h"
 #include "platform/WindowsPath.h"
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/LastInput.h"
@@ -87,6 +88,16 @@ void CreateFolder(const CString& windowsPath) {
   if (windowsPath.empty()) return;
   std::error_code ignored;  // a folder that cannot be made is not reported
   std::filesystem::create_directory(FolderPath(windowsPath), ignored);
+}
+
+// The program's own folders are made private, or narrowed to private when
+// an earlier run left them open: the logs (the login reply), messages and
+// print logs inside are the user's only. One that cannot be made, or that
+// is a link or another user's, is not reported. (The download and update
+// folders may be the user's own choice and keep their rights.)
+void CreateOwnFolder(const CString& windowsPath) {
+  CreateFolder(windowsPath);
+  platform::NarrowToOwner(FolderPath(windowsPath));
 }
 
 // The instance channel of a program that has run its exit: open until the
@@ -229,10 +240,11 @@ void CFVGroupApp::CreateFolders() {
   const COptionData& options = COptionCtrl::GetOptionData();
   const CString update = options.GetUpdatePath();
   const CString download = options.GetDownloadPath();
-  for (const CString& folder : {CString(kLogFolder), update, download, CString(kUserDataFolder),
-                                CString(kPrintLogFolder)}) {
-    CreateFolder(folder);
-  }
+  CreateOwnFolder(kLogFolder);
+  CreateFolder(update);
+  CreateFolder(download);
+  CreateOwnFolder(kUserDataFolder);
+  CreateOwnFolder(kPrintLogFolder);
   // The print-log folder stays visible.
   for (const CString& folder : {download, update, CString(kLogFolder), CString(kUserDataFolder)}) {
     AddHiddenAttribute(folder);
