@@ -77,16 +77,20 @@ std::vector<QKeyCombination> CMainFrame::KeysTaken() const {
     }
   };
   // Menus through every level of the menu bar.
-  std::vector<const QAction*> pending(menuBar()->actions().begin(), menuBar()->actions().end());
-  for (const QAction* action : menuBar()->actions()) {
+  const QList<QAction*> bar = menuBar()->actions();
+  for (const QAction* action : bar) {
     const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
     if (!mnemonic.isEmpty()) keys.push_back(mnemonic[0]);
   }
+  std::vector<const QAction*> pending(bar.begin(), bar.end());
   while (!pending.empty()) {
     const QAction* action = pending.back();
     pending.pop_back();
     addShortcuts(action->shortcuts());
-    if (const QMenu* menu = action->menu()) pending.insert(pending.end(), menu->actions().begin(), menu->actions().end());
+    if (const QMenu* menu = action->menu()) {
+      const QList<QAction*> entries = menu->actions();
+      pending.insert(pending.end(), entries.begin(), entries.end());
+    }
   }
   for (const QAction* action : actions()) addShortcuts(action->shortcuts());
   for (const QShortcut* shortcut : findChildren<QShortcut*>()) addShortcuts(shortcut->keys());
