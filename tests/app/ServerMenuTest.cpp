@@ -205,6 +205,7 @@ TEST_F(ServerMenuTest, HotKeysTheWindowAlreadyAnswersAreRefusedAndLogged) {
     Frame()->activateWindow();
     QTest::keyClick(Frame(), key, Qt::AltModifier);
     EXPECT_TRUE(PumpUntil([&] { return Popup(index)->isVisible(); }, 5000));
+    if (index == 1) Save(Popup(index), "server-menu-alt-q-opens-its-popup.png");
     Popup(index)->hide();
     ASSERT_TRUE(PumpUntil([&] { return !Popup(index)->isVisible(); }, 5000));
   }
