@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "AppIds.h"
@@ -181,6 +182,7 @@ class CMainFrame : public QMainWindow, public platform::gui::MessageTarget, publ
   std::map<UINT, QAction*> m_menuActions;
   CServerToolBar* m_wndToolBar = nullptr;
   CFindComboButton* m_btnWaybill = nullptr;
+  std::set<int> m_keysTaken;  // key combinations a hot key cannot have
   std::shared_ptr<std::atomic<bool>> m_stopIconDownload = std::make_shared<std::atomic<bool>>(false);
   bool m_bMenuIconsLoaded = false;
 };

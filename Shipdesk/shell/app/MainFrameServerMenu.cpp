@@ -1,6 +1,5 @@
 // The main frame's server menu, toolbar and waybill box: built from the
 // application's menu text at creation, freed when the frame goes.
-#include <algorithm>
 #include <vector>
 
 #include <QDir>
@@ -59,9 +58,13 @@ void CMainFrame::LoadXmlMenu() {
 bool CMainFrame::RegisterXmlHotKey(UINT id, UINT modifiers, UINT key) {
   const QKeySequence sequence = HotKeySequence(modifiers, key);
   if (sequence.isEmpty()) return false;
-  // A key the window already answers would then do neither thing.
-  const std::vector<QKeyCombination> taken = KeysTaken();
-  if (std::find(taken.begin(), taken.end(), sequence[0]) != taken.end()) return false;
+  // A key the window already answers would then do neither thing. The keys
+  // are gathered once, when the first hot key comes (the whole menu stands
+  // by then); each key had joins them.
+  if (m_keysTaken.empty()) {
+    for (const QKeyCombination taken : KeysTaken()) m_keysTaken.insert(taken.toCombined());
+  }
+  if (!m_keysTaken.insert(sequence[0].toCombined()).second) return false;
   auto* shortcut = new QShortcut(sequence, this);
   shortcut->setContext(Qt::WindowShortcut);
   connect(shortcut, &QShortcut::activated, this, [this, id] { OnCommand(id); });
