@@ -17,6 +17,7 @@
 #include "NewsManager.h"
 #include "NewsModule.h"
 #include "NewsStore.h"
+#include "RecordViews.h"
 #include "platform/CodePage.h"
 #include "platform/gui/ControlId.h"
 #include "platform/gui/DialogUnits.h"
@@ -65,7 +66,7 @@ void CNewsRecordDlg::Create() {
   };
   resize(platform::gui::MapDialogSize(QSize(561, 290), base));
 
-  m_list = new QTableWidget(0, 5, this);
+  m_list = new CNewsListCtrl(0, 5, this);
   place(m_list, IDC_NEWS_LIST, {100, 19, 459, 124});
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -84,7 +85,7 @@ void CNewsRecordDlg::Create() {
   m_clear = new QPushButton(QString::fromUtf8("清除"), this);
   place(m_clear, IDC_NEWS_CLEAR, {104, 3, 50, 14});
 
-  m_tree = new QTreeWidget(this);
+  m_tree = new CNewsTreeCtrl(this);
   place(m_tree, IDC_NEWS_TREE, {0, 2, 96, 288});
   m_tree->setHeaderHidden(true);
   // Every row one line high: the view need not measure thousands of classes.

@@ -4,6 +4,7 @@
 #include <QFontDialog>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -176,16 +177,14 @@ void CRichEditCtrlGS::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CRichEditCtrlGS::mousePressEvent(QMouseEvent* event) {
-  m_pressedKey = event->button() == Qt::LeftButton ? LinkKeyAt(event->position().toPoint()) : std::string();
+  // A link acts when the left button goes down on it; the click then goes
+  // on to the text as any other. Nothing is opened here: the owner decides
+  // what a link does.
+  const std::string key = event->button() == Qt::LeftButton ? LinkKeyAt(event->position().toPoint()) : std::string();
+  if (!key.empty() && m_linkHandler) {
+    const QPointer<CRichEditCtrlGS> self(this);
+    m_linkHandler(key);
+    if (!self) return;
+  }
   QTextBrowser::mousePressEvent(event);
-}
-
-void CRichEditCtrlGS::mouseReleaseEvent(QMouseEvent* event) {
-  QTextBrowser::mouseReleaseEvent(event);
-  if (event->button() != Qt::LeftButton) return;
-  const std::string key = LinkKeyAt(event->position().toPoint());
-  const bool clicked = !key.empty() && key == m_pressedKey;
-  m_pressedKey.clear();
-  // Nothing is opened here: the owner decides what a link does.
-  if (clicked && m_linkHandler) m_linkHandler(key);
 }

@@ -44,7 +44,7 @@ class CRichEditCtrlGS : public QTextBrowser {
   // `key` (both code page 936).
   void InsertLink(const std::string& text, const std::string& key);
 
-  // Called with the key of a link the user clicked with the left button.
+  // Called with the key of a link when the left button goes down on it.
   void SetLinkHandler(std::function<void(const std::string& key)> handler) { m_linkHandler = std::move(handler); }
   // The key of the link at a viewport position, or empty.
   std::string LinkKeyAt(const QPoint& viewportPos) const;
@@ -57,12 +57,10 @@ class CRichEditCtrlGS : public QTextBrowser {
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   int SelectionEffect(bool (*has)(const QTextCharFormat&)) const;
   void OnSelectFont();
 
   std::function<void(const std::string&)> m_linkHandler;
-  std::string m_pressedKey;
 };

@@ -14,6 +14,7 @@
 #include "FVGroupDoc.h"
 #include "ScriptBridge.h"
 #include "ScriptCall.h"
+#include "ViewKeys.h"
 #include "TabHost.h"
 #include "WebAddress.h"
 #include "platform/CodePage.h"
@@ -37,7 +38,7 @@ CWebGroupView::CWebGroupView() : m_timers(this) {
   // browser shows its own, as the host site leaves it to the browser.
   m_wndBrowser->setContextMenuPolicy(Qt::DefaultContextMenu);
   // F5 reloads the page, a key the browser control answers itself.
-  auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this, [this] { OnRefresh(); });
+  auto* reload = new QShortcut(ViewReloadKey(), this, [this] { OnRefresh(); });
   reload->setContext(Qt::WidgetWithChildrenShortcut);
   m_pBrowserApp = CreateControlSite();
   m_wndBrowser->setPage(m_pBrowserApp);

@@ -2,12 +2,16 @@
 // positions, the toolbar with the downloaded icons and the waybill box, menu
 // commands and hot keys opening pages with the session id, the waybill
 // query, the icon-size switch, and pictures of it all.
+#include <algorithm>
+
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include "AppTestSupport.h"
 #include "FindComboButton.h"
@@ -27,7 +31,7 @@ constexpr char kMenuXml[] = R"xml(<menu status="1" validation="x">
   <p title="业务(&amp;B)">
    <i title="订单查询" type="web" target="frame" src="{B}/portal/orders" ico="{B}/portal/icons/order_24.bmp" toolbar="1"/>
    <l type="line"/>
-   <s title="打印"><i title="面单打印" type="web" target="frame" src="{B}/portal/print" ico="{B}/portal/icons/print_24.bmp" toolbar="3" hotkey="17+67"/></s>
+   <s title="打印"><i title="面单打印" type="web" target="frame" src="{B}/portal/print" ico="{B}/portal/icons/print_24.bmp" toolbar="3" hotkey="18+80"/></s>
   </p>
  </menus>
  <help><i title="检查更新" type="eval" src="checkVersion" hotkey="65"/><i title="门户主页" type="web" target="open" src="{B}/portal/home"/></help>
@@ -119,7 +123,7 @@ TEST_F(ServerMenuTest, CommandsOpenTheirPagesWithTheSessionId) {
   // "65" alone would take the letter A from every page and field: refused.
   QTest::keyClick(Frame(), Qt::Key_A);
   EXPECT_TRUE(boxes.empty());
-  // Ctrl+C (17+67) is 面单打印's, yet a field keeps its copy key.
+  // Alt+P (18+80) is 面单打印's; a field keeps its copy key.
   QLineEdit* edit = Frame()->GetWaybillBox()->GetFindEdit();
   edit->setFocus();
   QTest::keyClicks(edit, "4321");
@@ -128,7 +132,7 @@ TEST_F(ServerMenuTest, CommandsOpenTheirPagesWithTheSessionId) {
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("4321"));
   PumpFor(300);
   EXPECT_TRUE(RequestsTo("/portal/print").empty());
-  QTest::keyClick(Frame(), Qt::Key_C, Qt::ControlModifier);  // elsewhere it runs the item
+  QTest::keyClick(Frame(), Qt::Key_P, Qt::AltModifier);
   EXPECT_TRUE(Opened("面单打印", "/portal/print?sid=" + SessionId()));
 
   Popup(2)->actions().at(0)->trigger();  // checkVersion without a newer version
@@ -140,6 +144,103 @@ TEST_F(ServerMenuTest, CommandsOpenTheirPagesWithTheSessionId) {
   SetVersionCheckCommand(previous);
   EXPECT_TRUE(started);
   EXPECT_EQ(boxes.size(), 1u);
+}
+
+// Hot keys the window already answers are refused, each with its ER line,
+// and the key goes on doing what it did: a mnemonic of the menu bar (also of
+// a server popup that stands after the item), a key of the frame or of the
+// tab's view, a key an earlier item has.
+TEST_F(ServerMenuTest, HotKeysTheWindowAlreadyAnswersAreRefusedAndLogged) {
+  const struct {
+    const char* hotKey;
+    const char* what;
+    bool refused;
+  } cases[] = {
+      {"17+77", "Ctrl+M, free", false},
+      {"18+81", "Alt+Q, the mnemonic of 查询(&Q)", true},
+      {"18+70", "Alt+F, the mnemonic of 文件(&F)", true},
+      {"18+72", "Alt+H, the mnemonic of 帮助(&H)", true},
+      {"116", "F5, the view's reload", true},
+      {"17+67", "Ctrl+C, copy in pages", true},
+      {"17+86", "Ctrl+V, paste in pages", true},
+      {"17+65", "Ctrl+A, select all in pages", true},
+      {"17+76", "Ctrl+L, the lock key", true},
+      {"17+77", "Ctrl+M again", true},
+      {"18+80", "Alt+P, free", false},
+  };
+  std::string xml = R"xml(<menu status="1"><file>)xml";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    xml += "<i title=\"项" + std::to_string(i) + "\" type=\"web\" target=\"frame\" src=\"{B}/portal/orders?item=" +
+           std::to_string(i) + "\" hotkey=\"" + cases[i].hotKey + "\"/>";
+  }
+  xml += R"xml(</file><menus><p title="查询(&amp;Q)"><i title="运单" type="web" target="frame" src="{B}/portal/query"/></p></menus></menu>)xml";
+  for (std::size_t at; (at = xml.find("{B}")) != std::string::npos;) xml.replace(at, 3, sim->BaseUrl());
+  theApp.m_strMenuXml = xml;
+  ASSERT_TRUE(StartAtHome());
+
+  const std::string log = AppLog();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // "17+77" stands twice: taken by the first item, refused to the second.
+    const int refusals = static_cast<int>(std::count_if(std::begin(cases), std::end(cases), [&](const auto& other) {
+      return other.refused && std::string(other.hotKey) == c.hotKey;
+    }));
+    EXPECT_EQ(Count(log, std::string("注册热键键码(") + c.hotKey + ")错误！"), refusals) << log;
+  }
+  Frame()->activateWindow();
+  // The accepted keys run their items: Ctrl+M the first, Alt+P the last.
+  // (The page's own title names the tab.)
+  auto requested = [this](const std::string& target) {
+    return PumpUntil([&] { return !RequestsTo(target).empty(); }, 20000);
+  };
+  QTest::keyClick(Frame(), Qt::Key_M, Qt::ControlModifier);
+  EXPECT_TRUE(requested("/portal/orders?item=0&sid=" + SessionId()));
+  Frame()->activateWindow();
+  QTest::keyClick(Frame(), Qt::Key_P, Qt::AltModifier);
+  EXPECT_TRUE(requested("/portal/orders?item=10&sid=" + SessionId()));
+
+  // The mnemonics still open their menus.
+  for (const auto& [key, index] : {std::pair{Qt::Key_F, 0}, std::pair{Qt::Key_Q, 1}, std::pair{Qt::Key_H, 2}}) {
+    SCOPED_TRACE(index);
+    Frame()->activateWindow();
+    QTest::keyClick(Frame(), key, Qt::AltModifier);
+    EXPECT_TRUE(PumpUntil([&] { return Popup(index)->isVisible(); }, 5000));
+    if (index == 1) Save(Popup(index), "server-menu-alt-q-opens-its-popup.png");
+    Popup(index)->hide();
+    ASSERT_TRUE(PumpUntil([&] { return !Popup(index)->isVisible(); }, 5000));
+  }
+
+  // In the home page, Ctrl+C copies the selected text. A key that arrives
+  // while the renderer is still taking the focus is lost, so it is pressed
+  // again, a bounded number of times.
+  Tabs()->setCurrentIndex(0);
+  ASSERT_TRUE(WaitForHomePage());
+  QWebEngineView* web = Frame()->GetActiveView()->findChild<QWebEngineView*>();
+  ASSERT_NE(web, nullptr);
+  QWidget* input = web->focusProxy();
+  ASSERT_NE(input, nullptr);
+  const QString greeting = QStringLiteral("欢迎使用寄件门户");
+  bool copied = false;
+  for (int attempt = 0; attempt < 20 && !copied; ++attempt) {
+    QApplication::clipboard()->clear();
+    web->page()->triggerAction(QWebEnginePage::SelectAll);
+    input->activateWindow();
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_C, Qt::ControlModifier);
+    copied = PumpUntil([&] { return QApplication::clipboard()->text().contains(greeting); }, 1000);
+  }
+  EXPECT_TRUE(copied) << "Ctrl+C copies in the page";
+
+  // F5 reloads the page.
+  const std::size_t loads = RequestsTo("/portal/home").size();
+  input->setFocus();
+  QTest::keyClick(input, Qt::Key_F5);
+  EXPECT_TRUE(PumpUntil([&] { return RequestsTo("/portal/home").size() > loads; }, 20000)) << "F5 reloads";
+  ASSERT_TRUE(WaitForHomePage());
+  // None of the refused keys ran its item.
+  for (std::size_t i = 1; i + 1 < std::size(cases); ++i) {
+    EXPECT_TRUE(RequestsTo("/portal/orders?item=" + std::to_string(i) + "&").empty()) << cases[i].what;
+  }
 }
 
 // 检查更新 with a version service that never answers: the command returns at

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "NewsModule.h"
 #include "NewsRecordDlg.h"
 #include "NewsStore.h"
+#include "RecordViews.h"
 #include "PumpEvents.h"
 #include "ScreenshotDir.h"
 #include "WorkFolder.h"
@@ -115,6 +117,97 @@ TEST_F(RecordDialog, TreeFollowsClassPathsAndSelectingABranchListsIt) {
   EXPECT_EQ(ListedTitles().size(), 6u);
 }
 
+// Grey pixels of the tree's lines in `area` of the tree's viewport.
+int LinePixels(QTreeWidget* tree, const QRect& area) {
+  const QImage image = tree->viewport()->grab().toImage();
+  int grey = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (image.rect().contains(x, y) && image.pixelColor(x, y) == QColor(128, 128, 128)) ++grey;
+  return grey;
+}
+
+// The tree shows lines from each item to its parent and a "+" box before
+// each closed branch, and keeps one branch per level open: selecting an item
+// opens it and closes the one selected before; opening one closes its
+// siblings.
+TEST_F(RecordDialog, TreeHasLinesAndOpensOneBranchAtATime) {
+  Store("甲", "通知/系统/");
+  Store("乙", "通知/价格/");
+  Store("丙", "公告/年度/");
+  Store("丁", "活动/春季/");
+  CNewsInterface::GetInstance()->ShowRecord();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog()));
+  QTreeWidget* tree = Dialog().Tree();
+  ASSERT_EQ(Root()->childCount(), 3);
+  QTreeWidgetItem* notices = Root()->child(0);
+  QTreeWidgetItem* bulletins = Root()->child(1);
+  QTreeWidgetItem* events = Root()->child(2);
+  EXPECT_TRUE(Root()->isExpanded());
+
+  // Lines in the branch column left of each child of the root, and the
+  // closed branch's box with its "+".
+  const int step = tree->indentation();
+  for (QTreeWidgetItem* item : {notices, bulletins, events}) {
+    const QRect row = tree->visualItemRect(item);
+    const QRect branch(row.left() - step, row.top(), step, row.height());
+    EXPECT_GT(LinePixels(tree, branch), 4) << item->text(0).toStdString();
+  }
+  const QRect rootRow = tree->visualItemRect(Root());
+  EXPECT_GT(LinePixels(tree, QRect(rootRow.left() - step, rootRow.top(), step, rootRow.height())), 4)
+      << "the root has its line and box too";
+
+  ClickTreeItem(notices);
+  EXPECT_TRUE(notices->isExpanded()) << "selecting a branch opens it";
+  ClickTreeItem(bulletins);
+  EXPECT_TRUE(bulletins->isExpanded());
+  EXPECT_FALSE(notices->isExpanded()) << "the branch selected before closes";
+  ClickTreeItem(bulletins->child(0));
+  EXPECT_TRUE(bulletins->isExpanded()) << "a branch stays open while an item in it is selected";
+  EXPECT_EQ(ListedTitles(), std::vector<std::string>{Ansi("丙")});
+
+  // Opening a branch by its box closes its open sibling; the selection stays.
+  const QRect eventsRow = tree->visualItemRect(events);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(eventsRow.left() - step / 2, eventsRow.center().y()));
+  EXPECT_TRUE(events->isExpanded());
+  EXPECT_FALSE(bulletins->isExpanded());
+  EXPECT_EQ(tree->currentItem(), bulletins->child(0));
+  notices->setExpanded(true);
+  EXPECT_FALSE(events->isExpanded());
+  SaveShot(Dialog(), QStringLiteral("record-dialog-tree"));
+}
+
+// The row under the mouse is highlighted as the mouse moves over the list;
+// resting there selects nothing; leaving the list ends the highlight.
+TEST_F(RecordDialog, ListRowsHighlightUnderTheMouse) {
+  Store("甲", "a/");
+  Store("乙", "a/");
+  Store("丙", "a/");
+  CNewsInterface::GetInstance()->ShowRecord();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog()));
+  auto* list = static_cast<CNewsListCtrl*>(Dialog().List());
+  ASSERT_EQ(list->rowCount(), 3);
+  ASSERT_EQ(list->currentRow(), 0);
+  const QPoint overSecond = list->visualItemRect(list->item(1, 2)).center();
+  QMouseEvent move(QEvent::MouseMove, overSecond, list->viewport()->mapToGlobal(overSecond), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &move);
+  EXPECT_EQ(list->HotRow(), 1);
+  EXPECT_EQ(list->currentRow(), 0) << "a resting mouse selects nothing";
+  // Every cell of the hot row is tinted; the third row is not.
+  const QImage image = list->viewport()->grab().toImage();
+  for (int column = 0; column < 5; ++column) {
+    const QRect hot = list->visualRect(list->model()->index(1, column));
+    const QRect plain = list->visualRect(list->model()->index(2, column));
+    EXPECT_NE(image.pixelColor(hot.left() + 2, hot.top() + 2), image.pixelColor(plain.left() + 2, plain.top() + 2))
+        << "column " << column;
+  }
+  SaveShot(Dialog(), QStringLiteral("record-dialog-hot-row"));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(list->viewport(), &leave);
+  EXPECT_EQ(list->HotRow(), -1);
+}
+
 TEST_F(RecordDialog, WebMessageShowsTwoLinksThatHandTheRecordOver) {
   Store("网页消息#1", "a/", 1, "web");
   Store("普通消息", "a/", 1, "dialog");
@@ -127,7 +220,10 @@ TEST_F(RecordDialog, WebMessageShowsTwoLinksThatHandTheRecordOver) {
   EXPECT_EQ(pane->document()->blockCount(), 3);
   QTextCursor at(pane->document());
   at.setPosition(2);
-  QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(at).center());
+  // The record goes to the host as the button goes down, once.
+  QTest::mousePress(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(at).center());
+  EXPECT_EQ(owner.titles, std::vector<std::string>{Ansi("网页消息#1")});
+  QTest::mouseRelease(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(at).center());
   EXPECT_EQ(owner.titles, std::vector<std::string>{Ansi("网页消息#1")});
   SaveShot(Dialog(), QStringLiteral("record-dialog-web"));
 

@@ -92,9 +92,18 @@ TEST_F(RichEdit, LinkShowsOnlyItsTextAndReportsItsKeyWhenClicked) {
   at.setPosition(6);
   const QPoint point = edit.cursorRect(at).center();
   EXPECT_EQ(edit.LinkKeyAt(point), "3");
-  QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, point);
+  // It acts as the button goes down, and once: the release adds nothing.
+  QTest::mousePress(edit.viewport(), Qt::LeftButton, {}, point);
   EXPECT_EQ(clicked, "3");
   clicked.clear();
+  QTest::mouseRelease(edit.viewport(), Qt::LeftButton, {}, point);
+  EXPECT_TRUE(clicked.empty());
+  // A press elsewhere that ends on the link is no click of it.
+  QTextCursor before(edit.document());
+  before.setPosition(1);
+  QTest::mousePress(edit.viewport(), Qt::LeftButton, {}, edit.cursorRect(before).center());
+  QTest::mouseRelease(edit.viewport(), Qt::LeftButton, {}, point);
+  EXPECT_TRUE(clicked.empty());
   // Plain text is no link.
   at.setPosition(1);
   QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, edit.cursorRect(at).center());

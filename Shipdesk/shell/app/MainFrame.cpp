@@ -101,7 +101,7 @@ int CMainFrame::OnCreate() {
   CreateNewsDialog();
 
   // Ctrl+L locks from any window of the program (no portable global hot key).
-  auto* lock = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+  auto* lock = new QShortcut(LockKey(), this);
   lock->setContext(Qt::ApplicationShortcut);
   connect(lock, &QShortcut::activated, this, [this] { OnCommand(ID_APP_LOCK); });
 
@@ -110,6 +110,8 @@ int CMainFrame::OnCreate() {
   LogAppText("OnCreate 离开！");
   return 0;
 }
+
+QKeySequence CMainFrame::LockKey() { return QKeySequence(Qt::CTRL | Qt::Key_L); }
 
 void CMainFrame::CreateTabs() {
   m_tabs = new QTabWidget(this);

@@ -5,12 +5,14 @@
 // is the window the rest of the program sends its messages to. GUI thread
 // only.
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <atomic>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "AppIds.h"
 #include "MenuIcons.h"
@@ -141,6 +143,11 @@ class CMainFrame : public QMainWindow, public platform::gui::MessageTarget, publ
   void LoadXmlMenu();
   void LoadXmlToolBar();
   bool RegisterXmlHotKey(UINT id, UINT modifiers, UINT key);
+  // Keys the frame already answers: the lock key, the menu bar's mnemonics,
+  // shortcuts of its menus and windows (earlier server hot keys among them)
+  // and the keys of the tabs' views.
+  std::vector<QKeyCombination> KeysTaken() const;
+  static QKeySequence LockKey();
   void StartMenuIconDownload(std::vector<MenuIconJob> jobs);
   void ApplyMenuIcons(const std::vector<MenuIcons>& icons);
   void OnXmlMenuCommand(UINT nID);
@@ -175,7 +182,7 @@ class CMainFrame : public QMainWindow, public platform::gui::MessageTarget, publ
   std::map<UINT, QAction*> m_menuActions;
   CServerToolBar* m_wndToolBar = nullptr;
   CFindComboButton* m_btnWaybill = nullptr;
-  std::set<int> m_hotKeys;  // key combinations taken
+  std::set<int> m_keysTaken;  // key combinations a hot key cannot have
   std::shared_ptr<std::atomic<bool>> m_stopIconDownload = std::make_shared<std::atomic<bool>>(false);
   bool m_bMenuIconsLoaded = false;
 };

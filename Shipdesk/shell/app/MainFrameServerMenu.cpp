@@ -1,6 +1,9 @@
 // The main frame's server menu, toolbar and waybill box: built from the
 // application's menu text at creation, freed when the frame goes.
+#include <vector>
+
 #include <QDir>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QShortcut>
@@ -15,6 +18,7 @@
 #include "ServerToolBar.h"
 #include "TextUtils.h"
 #include "UpdateCheckSeam.h"
+#include "ViewKeys.h"
 #include "XmlMenuLoader.h"
 #include "platform/WindowsPath.h"
 #include "platform/gui/MessageBox.h"
@@ -54,15 +58,46 @@ void CMainFrame::LoadXmlMenu() {
 bool CMainFrame::RegisterXmlHotKey(UINT id, UINT modifiers, UINT key) {
   const QKeySequence sequence = HotKeySequence(modifiers, key);
   if (sequence.isEmpty()) return false;
-  const int combined = sequence[0].toCombined();
-  // Ctrl+L is the program's own lock key; a combination is had once.
-  if (combined == QKeySequence(Qt::CTRL | Qt::Key_L)[0].toCombined() || !m_hotKeys.insert(combined).second) {
-    return false;
+  // A key the window already answers would then do neither thing. The keys
+  // are gathered once, when the first hot key comes (the whole menu stands
+  // by then); each key had joins them.
+  if (m_keysTaken.empty()) {
+    for (const QKeyCombination taken : KeysTaken()) m_keysTaken.insert(taken.toCombined());
   }
+  if (!m_keysTaken.insert(sequence[0].toCombined()).second) return false;
   auto* shortcut = new QShortcut(sequence, this);
   shortcut->setContext(Qt::WindowShortcut);
   connect(shortcut, &QShortcut::activated, this, [this, id] { OnCommand(id); });
   return true;
+}
+
+std::vector<QKeyCombination> CMainFrame::KeysTaken() const {
+  std::vector<QKeyCombination> keys = ViewKeys();
+  keys.push_back(LockKey()[0]);
+  auto addShortcuts = [&keys](const QList<QKeySequence>& sequences) {
+    for (const QKeySequence& sequence : sequences) {
+      if (sequence.count() == 1) keys.push_back(sequence[0]);
+    }
+  };
+  // Menus through every level of the menu bar.
+  const QList<QAction*> bar = menuBar()->actions();
+  for (const QAction* action : bar) {
+    const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+    if (!mnemonic.isEmpty()) keys.push_back(mnemonic[0]);
+  }
+  std::vector<const QAction*> pending(bar.begin(), bar.end());
+  while (!pending.empty()) {
+    const QAction* action = pending.back();
+    pending.pop_back();
+    addShortcuts(action->shortcuts());
+    if (const QMenu* menu = action->menu()) {
+      const QList<QAction*> entries = menu->actions();
+      pending.insert(pending.end(), entries.begin(), entries.end());
+    }
+  }
+  for (const QAction* action : actions()) addShortcuts(action->shortcuts());
+  for (const QShortcut* shortcut : findChildren<QShortcut*>()) addShortcuts(shortcut->keys());
+  return keys;
 }
 
 void CMainFrame::StartMenuIconDownload(std::vector<MenuIconJob> jobs) {

@@ -114,6 +114,7 @@ void CXmlMenuLoader::LoadXmlMenu(const CString& xml, QWidget* menuBar) {
       }
     }
   }
+  RegisterHotKeys();
 }
 
 void CXmlMenuLoader::LoadXmlMenuItems(const TiXmlElement* element, QMenu* menu, UINT* counter) {
@@ -197,6 +198,13 @@ void CXmlMenuLoader::AddHotKey(const char* hotKey, UINT id) {
     LogError(m_log, "求取热键键码错误！");
     return;
   }
-  if (m_registrar && m_registrar(id, modifiers, key)) return;
-  if (m_log) m_log->LogLevel(1, platform::Utf8ToAnsiText("注册热键键码(%s)错误！").c_str(), hotKey);
+  m_hotKeys.push_back({id, hotKey, modifiers, key});
+}
+
+void CXmlMenuLoader::RegisterHotKeys() {
+  for (const PendingHotKey& hotKey : m_hotKeys) {
+    if (m_registrar && m_registrar(hotKey.id, hotKey.modifiers, hotKey.key)) continue;
+    if (m_log) m_log->LogLevel(1, platform::Utf8ToAnsiText("注册热键键码(%s)错误！").c_str(), hotKey.text.c_str());
+  }
+  m_hotKeys.clear();
 }

@@ -31,6 +31,8 @@ struct MenuIconJob {
 class CXmlMenuLoader {
  public:
   // Registers a hot key for the item `id`; false when it cannot be had.
+  // Called once the whole menu stands, so that every popup's mnemonic is
+  // known, in document order.
   using HotKeyRegistrar = std::function<bool(UINT id, UINT modifiers, UINT key)>;
 
   CXmlMenuLoader(CLogger* log, HotKeyRegistrar registrar);
@@ -50,9 +52,18 @@ class CXmlMenuLoader {
   void LoadXmlMenuItems(const TiXmlElement* element, QMenu* menu, UINT* counter);
   QAction* AddCommand(const TiXmlElement* item, const CString& title, QMenu* menu, int position, UINT id);
   void AddHotKey(const char* hotKey, UINT id);
+  void RegisterHotKeys();
+
+  struct PendingHotKey {
+    UINT id;
+    CString text;
+    UINT modifiers;
+    UINT key;
+  };
 
   CLogger* m_log;
   HotKeyRegistrar m_registrar;
+  std::vector<PendingHotKey> m_hotKeys;
 };
 
 // Inserts `item` into `group` by toolbar order (compared as unsigned 32-bit
