@@ -27,8 +27,8 @@ class CBridgeSchemeHandler : public QWebEngineUrlSchemeHandler {
     // The page's origin decides, not the token alone: a page from another
     // host never gets a bridge, even with a token it learnt somehow.
     const QUrl url = job->requestUrl();
-    const QStringList path = url.path().split(u'/', Qt::SkipEmptyParts);
-    if (job->requestMethod() != "GET" || path.size() != 2 || !IsTrustedBridgeOrigin(job->initiator())) {
+    const QString token = BridgeCallToken(url);
+    if (job->requestMethod() != "GET" || token.isEmpty() || !IsCompanyAddress(job->initiator())) {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
       return;
     }
@@ -44,13 +44,13 @@ class CBridgeSchemeHandler : public QWebEngineUrlSchemeHandler {
     // The job stays alive across the member's own event loops (message
     // boxes), but the tab may close meanwhile: look the bridge up only now
     // and touch it no more after its call.
-    CScriptBridge* bridge = CScriptBridge::FromToken(path[0]);
+    CScriptBridge* bridge = CScriptBridge::FromToken(token);
     if (!bridge || !bridge->TopLevelIsTrusted()) {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
       return;
     }
     QPointer<QWebEngineUrlRequestJob> guard(job);
-    const QJsonValue result = bridge->Call(path[1], texts);
+    const QJsonValue result = bridge->Call(url.path().split(u'/', Qt::SkipEmptyParts).value(1), texts);
     if (!guard) return;
     QJsonObject answer;
     if (!result.isUndefined()) answer.insert(QStringLiteral("r"), result);
@@ -84,10 +84,7 @@ void InstallBridgeSchemeHandler() {
   profile->installUrlSchemeHandler(kBridgeScheme, new CBridgeSchemeHandler(profile));
 }
 
-QStringList TrustedBridgeHosts() { return CompanyHosts(); }
-
-bool IsTrustedBridgeOrigin(const QUrl& origin) {
-  const QString scheme = origin.scheme();
-  if (scheme != u"http" && scheme != u"https") return false;
-  return TrustedBridgeHosts().contains(origin.host().toLower());
+QString BridgeCallToken(const QUrl& call) {
+  const QStringList path = call.path().split(u'/', Qt::SkipEmptyParts);
+  return call.scheme() == QLatin1String(kBridgeScheme) && path.size() == 2 ? path[0] : QString();
 }
