@@ -45,7 +45,8 @@ class CBridgeSchemeHandler : public QWebEngineUrlSchemeHandler {
     // boxes), but the tab may close meanwhile: look the bridge up only now
     // and touch it no more after its call.
     CScriptBridge* bridge = CScriptBridge::FromToken(token);
-    if (!bridge || !bridge->TopLevelIsTrusted()) {
+    if (!bridge || !bridge->IsCallKey(job->requestHeaders().value(kBridgeCallKeyHeader)) ||
+        !bridge->TopLevelIsTrusted()) {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
       return;
     }

@@ -19,5 +19,8 @@ void RegisterBridgeScheme();
 // Lets the default profile (every tab's) answer the scheme; once is enough.
 void InstallBridgeSchemeHandler();
 
+// The header a tab's page puts on its calls to the scheme, naming its tab.
+inline constexpr char kBridgeCallKeyHeader[] = "X-Shipdesk-Call";
+
 // The token of a call to the scheme, or empty when the address is not one.
 QString BridgeCallToken(const QUrl& call);

@@ -100,20 +100,27 @@ const QString kScriptName = QStringLiteral("shipdesk-external");
 // Sees every request of one tab's page, whatever frame makes it: a call to
 // the bridge goes through only with this tab's own token, so a page that
 // learnt another tab's token cannot call in that tab's name (and with it
-// past that tab's own checks).
+// past that tab's own checks). The calls it lets through carry the tab's
+// key, which no page ever sees: a request that passed no tab's filter is
+// refused.
 class CBridgeCallFilter : public QWebEngineUrlRequestInterceptor {
  public:
-  CBridgeCallFilter(const QString& token, QObject* parent)
-      : QWebEngineUrlRequestInterceptor(parent), m_token(token) {}
+  CBridgeCallFilter(const QString& token, const QByteArray& key, QObject* parent)
+      : QWebEngineUrlRequestInterceptor(parent), m_token(token), m_key(key) {}
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
     const QUrl url = info.requestUrl();
     if (url.scheme() != QLatin1String(kBridgeScheme)) return;
-    info.block(BridgeCallToken(url) != m_token);
+    if (BridgeCallToken(url) != m_token) {
+      info.block(true);
+      return;
+    }
+    info.setHttpHeader(kBridgeCallKeyHeader, m_key);
   }
 
  private:
   const QString m_token;
+  const QByteArray m_key;
 };
 
 }  // namespace
@@ -123,10 +130,11 @@ CScriptBridge::CScriptBridge(QWebEnginePage* page, QWidget* owner, Navigate navi
       m_page(page),
       m_owner(owner),
       m_navigate(std::move(navigate)),
-      m_token(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+      m_token(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      m_callKey(QUuid::createUuid().toByteArray(QUuid::WithoutBraces)) {
   InstallBridgeSchemeHandler();
   Bridges()[m_token] = this;
-  page->setUrlRequestInterceptor(new CBridgeCallFilter(m_token, this));
+  page->setUrlRequestInterceptor(new CBridgeCallFilter(m_token, m_callKey, this));
   InstallScript();
   // The company's hosts may change with the settings; each load takes the
   // current list.
@@ -139,6 +147,8 @@ CScriptBridge* CScriptBridge::FromToken(const QString& token) {
   const auto found = Bridges().find(token);
   return found == Bridges().end() ? nullptr : found->second;
 }
+
+bool CScriptBridge::IsCallKey(const QByteArray& key) const { return !key.isEmpty() && key == m_callKey; }
 
 bool CScriptBridge::TopLevelIsTrusted() const { return m_page && IsCompanyAddress(m_page->url()); }
 

@@ -119,6 +119,10 @@ TEST_F(PageBridgeTest, CallsAreHonouredOnlyInTheNameOfTheCallersOwnTab) {
   // A company page at the top of this tab, with the other tab's token.
   ASSERT_TRUE(Load(Trusted("/forge#") + encoded.toStdString()));
   EXPECT_EQ(Eval("window.got").toString().toStdString(), "refused");
+  // The same page in a view of the program that has no bridge.
+  auto* bare = new QWebEnginePage(m_owner.get());
+  ASSERT_TRUE(LoadIn(bare, Trusted("/forge#") + encoded.toStdString()));
+  EXPECT_EQ(EvalIn(bare, QStringLiteral("window.got")).toString().toStdString(), "refused");
   EXPECT_TRUE(host.queue.empty());
   EXPECT_TRUE(host.startedJobs.empty());
 
