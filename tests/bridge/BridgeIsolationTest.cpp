@@ -1,6 +1,7 @@
 // Who may call through window.external: only a document on its own company
 // host, not one that shares its objects with others through document.domain,
 // and only in the name of the tab it is in.
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -51,6 +52,14 @@ TEST_F(PageBridgeTest, ADocumentThatRelaxedItsDomainGetsNoAnswer) {
         "   q.open('GET', n.replace(/printReady.*$/, 'writePrintLog?a=" + callLog + "'), false);"
         "   try { q.send(null); r.answered = q.responseText; } catch (e) {}"
         " });"
+        // Then it makes the company page's objects lie about the domain and
+        // report the addresses they open.
+        " Object.defineProperty(parent.Document.prototype, 'domain', {configurable: true,"
+        "     get: function () { return 'portal.shipdesk.localhost'; }});"
+        " r.lie = parent.document.domain;"
+        " r.opened = [];"
+        " parent.XMLHttpRequest.prototype.open = function (m, u) { r.opened.push(u); };"
+        " r.readyAfterLie = parent.external.printReady();"
         "} catch (e) { r.error = String(e); }"
         "parent.postMessage(JSON.stringify(r), '*');</script></body></html>");
 
@@ -67,8 +76,11 @@ TEST_F(PageBridgeTest, ADocumentThatRelaxedItsDomainGetsNoAnswer) {
   if (report.value("relaxed").toBool()) {
     EXPECT_EQ(report.value("reached").toString(), QStringLiteral("function"));
     EXPECT_FALSE(report.contains("error"));
+    EXPECT_EQ(report.value("lie").toString(), QStringLiteral("portal.shipdesk.localhost"));
   }
   EXPECT_EQ(report.value("ready").toBool(), false);
+  EXPECT_EQ(report.value("readyAfterLie").toBool(), false);
+  EXPECT_TRUE(report.value("opened").toArray().isEmpty());
   EXPECT_EQ(report.value("log").toString(), QStringLiteral("undefined"));
   EXPECT_FALSE(report.contains("answered"));
   EXPECT_EQ(FilesUnder(printLogs), 0u);
