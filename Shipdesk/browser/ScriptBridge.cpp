@@ -141,7 +141,11 @@ CScriptBridge::CScriptBridge(QWebEnginePage* page, QWidget* owner, Navigate navi
   connect(page, &QWebEnginePage::loadStarted, this, &CScriptBridge::InstallScript);
 }
 
-CScriptBridge::~CScriptBridge() { Bridges().erase(m_token); }
+CScriptBridge::~CScriptBridge() {
+  Bridges().erase(m_token);
+  // The page keeps no pointer to the filter, which goes with the bridge.
+  if (m_page) m_page->setUrlRequestInterceptor(nullptr);
+}
 
 CScriptBridge* CScriptBridge::FromToken(const QString& token) {
   const auto found = Bridges().find(token);
