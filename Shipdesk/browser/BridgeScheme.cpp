@@ -25,7 +25,7 @@ class CBridgeSchemeHandler : public QWebEngineUrlSchemeHandler {
     // The page's origin decides, not the token alone: a page from another
     // host never gets a bridge, even with a token it learnt somehow.
     const std::optional<BridgeRequest> request = ReadBridgeRequest(job->requestUrl());
-    if (job->requestMethod() != "GET" || !request || !IsTrustedBridgeOrigin(job->initiator())) {
+    if (job->requestMethod() != "GET" || !request || !IsCompanyAddress(job->initiator())) {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
       return;
     }
@@ -34,7 +34,8 @@ class CBridgeSchemeHandler : public QWebEngineUrlSchemeHandler {
     // boxes), but the tab may close meanwhile: look the bridge up only now
     // and touch it no more after its call.
     CScriptBridge* bridge = CScriptBridge::FromToken(request->token);
-    if (!bridge || !bridge->TopLevelIsTrusted()) {
+    if (!bridge || !bridge->IsCallKey(job->requestHeaders().value(kBridgeCallKeyHeader)) ||
+        !bridge->TopLevelIsTrusted()) {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
       return;
     }
@@ -73,10 +74,7 @@ void InstallBridgeSchemeHandler() {
   profile->installUrlSchemeHandler(kBridgeScheme, new CBridgeSchemeHandler(profile));
 }
 
-QStringList TrustedBridgeHosts() { return CompanyHosts(); }
-
-bool IsTrustedBridgeOrigin(const QUrl& origin) {
-  const QString scheme = origin.scheme();
-  if (scheme != u"http" && scheme != u"https") return false;
-  return TrustedBridgeHosts().contains(origin.host().toLower());
+QString BridgeCallToken(const QUrl& call) {
+  const QStringList path = call.path().split(u'/', Qt::SkipEmptyParts);
+  return call.scheme() == QLatin1String(kBridgeScheme) && path.size() == 2 ? path[0] : QString();
 }

@@ -5,11 +5,10 @@
 // it. The scheme must be registered before the application object exists.
 
 #include <QString>
-#include <QStringList>
 
 class QUrl;
 
-// The scheme the injected script calls.
+// The scheme the injected script calls: <scheme>:/<token>/<member>?a=<texts>.
 inline constexpr char kBridgeScheme[] = "shipdesk-external";
 
 // Registers the scheme; must run before the QApplication is made. Linking
@@ -20,9 +19,8 @@ void RegisterBridgeScheme();
 // Lets the default profile (every tab's) answer the scheme; once is enough.
 void InstallBridgeSchemeHandler();
 
-// The company's hosts, lower case: the hosts of the service addresses in the
-// settings and those listed under "TrustedHosts" in the provisioning file
-// (separated by commas, semicolons or blanks). Only pages from these hosts
-// get window.external.
-QStringList TrustedBridgeHosts();
-bool IsTrustedBridgeOrigin(const QUrl& origin);
+// The header a tab's page puts on its calls to the scheme, naming its tab.
+inline constexpr char kBridgeCallKeyHeader[] = "X-Shipdesk-Call";
+
+// The token of a call to the scheme, or empty when the address is not one.
+QString BridgeCallToken(const QUrl& call);

@@ -6,12 +6,14 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInterceptor>
 
 #include <map>
 
 #include "BridgeHost.h"
 #include "BridgeMembers.h"
 #include "BridgeScheme.h"
+#include "CompanyHosts.h"
 #include "platform/gui/QtText.h"
 
 namespace {
@@ -51,16 +53,29 @@ QString BridgeScript(const QStringList& hosts, const QString& base) {
     if ((origin.protocol !== 'http:' && origin.protocol !== 'https:') || !trusted(origin.hostname)) return;
   }
   var base = %2;
+  // Taken before any of the page's own scripts run, so that neither the page
+  // nor a document that comes to share its script objects can steer a call.
+  var host = location.hostname;
+  var domainOf = Object.getOwnPropertyDescriptor(Document.prototype, 'domain').get;
+  var apply = Reflect.apply, toText = String, encode = encodeURIComponent;
+  var stringify = JSON.stringify, parse = JSON.parse;
+  var Request = XMLHttpRequest, open = Request.prototype.open, send = Request.prototype.send;
+  var responseOf = Object.getOwnPropertyDescriptor(Request.prototype, 'responseText').get;
+  var doc = document;
   function call(name, count, args, failed) {
     var texts = [];
-    for (var i = 0; i < count; ++i) texts.push(args[i] === undefined || args[i] === null ? '' : String(args[i]));
-    var query = encodeURIComponent(JSON.stringify(texts));
+    for (var i = 0; i < count; ++i) texts[i] = args[i] === undefined || args[i] === null ? '' : toText(args[i]);
+    var query = encode(stringify(texts));
     if (query.length > %3) return failed;
+    // A document that set document.domain to a parent domain shares its
+    // objects with every document of that domain that does the same, company
+    // or not: it gets no answer.
+    if (apply(domainOf, doc, []) !== host) return failed;
     try {
-      var request = new XMLHttpRequest();
-      request.open('GET', base + name + '?a=' + query, false);
-      request.send(null);
-      var answer = JSON.parse(request.responseText);
+      var request = new Request();
+      apply(open, request, ['GET', base + name + '?a=' + query, false]);
+      apply(send, request, [null]);
+      var answer = parse(apply(responseOf, request, []));
       return 'r' in answer ? answer.r : failed;
     } catch (e) {
       return failed;
@@ -82,6 +97,32 @@ QString BridgeScript(const QStringList& hosts, const QString& base) {
 
 const QString kScriptName = QStringLiteral("shipdesk-external");
 
+// Sees every request of one tab's page, whatever frame makes it: a call to
+// the bridge goes through only with this tab's own token, so a page that
+// learnt another tab's token cannot call in that tab's name (and with it
+// past that tab's own checks). The calls it lets through carry the tab's
+// key, which no page ever sees: a request that passed no tab's filter is
+// refused.
+class CBridgeCallFilter : public QWebEngineUrlRequestInterceptor {
+ public:
+  CBridgeCallFilter(const QString& token, const QByteArray& key, QObject* parent)
+      : QWebEngineUrlRequestInterceptor(parent), m_token(token), m_key(key) {}
+
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const QUrl url = info.requestUrl();
+    if (url.scheme() != QLatin1String(kBridgeScheme)) return;
+    if (BridgeCallToken(url) != m_token) {
+      info.block(true);
+      return;
+    }
+    info.setHttpHeader(kBridgeCallKeyHeader, m_key);
+  }
+
+ private:
+  const QString m_token;
+  const QByteArray m_key;
+};
+
 }  // namespace
 
 CScriptBridge::CScriptBridge(QWebEnginePage* page, QWidget* owner, Navigate navigate)
@@ -89,23 +130,31 @@ CScriptBridge::CScriptBridge(QWebEnginePage* page, QWidget* owner, Navigate navi
       m_page(page),
       m_owner(owner),
       m_navigate(std::move(navigate)),
-      m_token(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+      m_token(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      m_callKey(QUuid::createUuid().toByteArray(QUuid::WithoutBraces)) {
   InstallBridgeSchemeHandler();
   Bridges()[m_token] = this;
+  page->setUrlRequestInterceptor(new CBridgeCallFilter(m_token, m_callKey, this));
   InstallScript();
   // The company's hosts may change with the settings; each load takes the
   // current list.
   connect(page, &QWebEnginePage::loadStarted, this, &CScriptBridge::InstallScript);
 }
 
-CScriptBridge::~CScriptBridge() { Bridges().erase(m_token); }
+CScriptBridge::~CScriptBridge() {
+  Bridges().erase(m_token);
+  // The page keeps no pointer to the filter, which goes with the bridge.
+  if (m_page) m_page->setUrlRequestInterceptor(nullptr);
+}
 
 CScriptBridge* CScriptBridge::FromToken(const QString& token) {
   const auto found = Bridges().find(token);
   return found == Bridges().end() ? nullptr : found->second;
 }
 
-bool CScriptBridge::TopLevelIsTrusted() const { return m_page && IsTrustedBridgeOrigin(m_page->url()); }
+bool CScriptBridge::IsCallKey(const QByteArray& key) const { return !key.isEmpty() && key == m_callKey; }
+
+bool CScriptBridge::TopLevelIsTrusted() const { return m_page && IsCompanyAddress(m_page->url()); }
 
 void CScriptBridge::InstallScript() {
   if (!m_page) return;
@@ -117,7 +166,7 @@ void CScriptBridge::InstallScript() {
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(true);
   const QString base = QString::fromLatin1(kBridgeScheme) + QStringLiteral(":/") + m_token + u'/';
-  script.setSourceCode(BridgeScript(TrustedBridgeHosts(), base));
+  script.setSourceCode(BridgeScript(CompanyHosts(), base));
   scripts.insert(script);
 }
 

@@ -5,6 +5,7 @@
 // than the company's get no window.external, and their calls are refused.
 // GUI thread only.
 
+#include <QByteArray>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
@@ -29,6 +30,9 @@ class CScriptBridge : public QObject {
 
   // The bridge whose page carries `token`, or null.
   static CScriptBridge* FromToken(const QString& token);
+  // True for the key this tab's page stamps on its own calls (never shown to
+  // a page): the call came from this tab.
+  bool IsCallKey(const QByteArray& key) const;
   // True while the tab's top-level document is on a company host: a company
   // page framed by a foreign one gets no bridge.
   bool TopLevelIsTrusted() const;
@@ -45,4 +49,5 @@ class CScriptBridge : public QObject {
   QPointer<QWidget> m_owner;
   Navigate m_navigate;
   QString m_token;
+  QByteArray m_callKey;
 };

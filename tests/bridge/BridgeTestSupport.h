@@ -69,8 +69,7 @@ class PageBridgeTest : public ::testing::Test {
     ::setenv("TMPDIR", (m_work.path() / "").c_str(), 1);
     m_server.Route("*", "/page", simhttp::Reply::Html("<html><head><title>t</title></head><body>page</body></html>"));
     ASSERT_TRUE(m_server.Start());
-    COptionCtrl options;
-    options.SetServerUrlInfo("", (m_server.BaseUrl() + "/home").c_str(), "", "", "", "", "");
+    SetCompanyService();
     SetBridgeHost(&host);
     platform::gui::SetMessageBoxHandler([this](const platform::gui::MessageBoxRequest& request) {
       boxes.push_back(request);
@@ -85,35 +84,56 @@ class PageBridgeTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    ::unsetenv("SHIPDESK_PROVISIONING");
     platform::gui::SetMessageBoxHandler({});
     SetBridgeHost(nullptr);
     m_owner.reset();
     ::unsetenv("TMPDIR");
   }
 
+  // The company's service on the server, which makes 127.0.0.1 a company host.
+  void SetCompanyService() {
+    COptionCtrl options;
+    options.SetServerUrlInfo("", (m_server.BaseUrl() + "/home").c_str(), "", "", "", "", "");
+  }
+
+  // Makes `hosts` (the provisioning file's list) company hosts too.
+  void TrustAlso(const std::string& hosts) {
+    const auto file = m_work.path() / "provisioning.ini";
+    testing_support::WriteFileBytes(file, "[Provisioning]\r\nTrustedHosts=" + hosts + "\r\n");
+    ::setenv("SHIPDESK_PROVISIONING", file.c_str(), 1);
+    OptionTestingResetProcessState();
+    SetCompanyService();
+  }
+
   // The same server under the company's host and under another one.
   std::string Trusted(const std::string& path) const { return m_server.BaseUrl() + path; }
-  std::string Foreign(const std::string& path) const {
+  std::string Foreign(const std::string& path) const { return OnHost("localhost", path); }
+  // Under any name: the engine takes every name under "localhost" to the
+  // loopback address without asking a resolver.
+  std::string OnHost(const std::string& name, const std::string& path) const {
     std::string url = Trusted(path);
-    return url.replace(url.find("127.0.0.1"), 9, "localhost");
+    return url.replace(url.find("127.0.0.1"), 9, name);
   }
 
   void Serve(const std::string& path, const std::string& html) {
     m_server.Route("*", path, simhttp::Reply::Html(html));
   }
 
-  bool Load(const std::string& url) {
-    QSignalSpy finished(m_page, &QWebEnginePage::loadFinished);
-    m_page->load(QUrl(QString::fromStdString(url)));
+  bool Load(const std::string& url) { return LoadIn(m_page, url); }
+  bool LoadIn(QWebEnginePage* page, const std::string& url) {
+    QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+    page->load(QUrl(QString::fromStdString(url)));
     return testing_support::PumpUntil([&] { return finished.count() > 0; }, kPageWaitMs) &&
            finished.takeFirst().at(0).toBool();
   }
 
   // The value of `script` in the page, converted as the engine does.
-  QVariant Eval(const QString& script, int limitMs = kPageWaitMs) {
+  QVariant Eval(const QString& script, int limitMs = kPageWaitMs) { return EvalIn(m_page, script, limitMs); }
+  QVariant EvalIn(QWebEnginePage* page, const QString& script, int limitMs = kPageWaitMs) {
     auto value = std::make_shared<QVariant>();
     auto done = std::make_shared<bool>(false);
-    m_page->runJavaScript(script, [value, done](const QVariant& v) {
+    page->runJavaScript(script, [value, done](const QVariant& v) {
       *value = v;
       *done = true;
     });
@@ -131,8 +151,9 @@ class PageBridgeTest : public ::testing::Test {
   }
 
   // The address the injected script calls, as a page could learn it.
-  QString BridgeBase() {
-    for (const QWebEngineScript& script : m_page->scripts().toList()) {
+  QString BridgeBase() { return BridgeBaseOf(m_page); }
+  static QString BridgeBaseOf(QWebEnginePage* page) {
+    for (const QWebEngineScript& script : page->scripts().toList()) {
       const QString source = script.sourceCode();
       const qsizetype at = source.indexOf(QStringLiteral("shipdesk-external:/"));
       if (at >= 0) return source.mid(at, source.indexOf(u'"', at) - at);
