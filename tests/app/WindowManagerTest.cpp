@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "AppTestSupport.h"
+#include "PictureEx.h"
 #include "Screenshots.h"
 
 namespace apptest {
@@ -247,7 +248,19 @@ TEST_F(WindowManagerTest, TheWaitWindowIsAnOwnedPopUpNoTaskListShows) {
   EXPECT_NE(properties.find("_NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos) << properties;
   const std::string owner = "window id # 0x" + QString::number(Frame()->winId(), 16).toStdString();
   EXPECT_NE(properties.find(owner), std::string::npos) << "owned by the frame (" << owner << "):\n" << properties;
+  // And the user sees it: the screen shows its picture where it stands.
+  CPictureEx* picture = theApp.m_dlgWait.GetPicture();
+  ASSERT_NE(picture, nullptr);
+  const QRect at(picture->mapToGlobal(QPoint(0, 0)), picture->size());
+  QImage onScreen;
+  const bool shown = PumpUntil(
+      [&] {
+        onScreen = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), at.width(), at.height()).toImage();
+        return onScreen.convertToFormat(QImage::Format_RGB32) == picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      },
+      10000);
   SaveScreen("wm-wait-window");
+  EXPECT_TRUE(shown) << "the picture is not on the screen at " << at.x() << "," << at.y();
   theApp.m_dlgWait.PostMessage(platform::gui::WM_CLOSE);
   EXPECT_TRUE(PumpUntil([] { return !theApp.m_dlgWait.GetSafeHwnd(); }, 10000));
 }
