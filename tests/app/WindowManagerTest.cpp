@@ -11,6 +11,8 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <functional>
+
 #include "AppTestSupport.h"
 #include "PictureEx.h"
 #include "Screenshots.h"
@@ -50,6 +52,23 @@ class WindowManagerTest : public ClientTest {
     xprop.waitForFinished(5000);
     return xprop.readAllStandardOutput().toStdString();
   }
+
+  // Hands the first modal message box that shows to `answer`, once.
+  void WhenABoxShows(std::function<void(QMessageBox*)> answer) {
+    boxShown = false;
+    QObject::connect(&m_boxWatch, &QTimer::timeout, [this, answer] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || boxShown) return;
+      boxShown = true;
+      m_boxWatch.stop();
+      answer(box);
+    });
+    m_boxWatch.start(100);
+  }
+  bool boxShown = false;
+
+ private:
+  QTimer m_boxWatch;
 };
 
 // What reaches the program from the X server: an Escape key press, a request
@@ -101,22 +120,16 @@ int TitleBarInk(QWidget* window) {
 TEST_F(WindowManagerTest, TheTrayQuestionThenASecondStartBringsTheFrameBackMaximisedInFront) {
   // The real question box, answered by its "是(Y)" button.
   platform::gui::SetMessageBoxHandler({});
-  bool asked = false;
-  QTimer answerer;
-  QObject::connect(&answerer, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || asked) return;
-    asked = true;
+  WhenABoxShows([](QMessageBox* box) {
     PumpFor(300);
     SaveScreen("wm-tray-question");
     box->button(QMessageBox::Yes)->click();
   });
-  answerer.start(100);
 
   ASSERT_TRUE(Start());
   ASSERT_TRUE(PumpUntil([this] { return FrameMaximisedInFront(); }, 15000));
   Frame()->close();
-  EXPECT_TRUE(asked);
+  EXPECT_TRUE(boxShown);
   ASSERT_TRUE(PumpUntil([this] { return !Frame()->isVisible(); }, 5000)) << "hidden in the tray";
   EXPECT_FALSE(Frame()->IsDestroyed());
   PumpFor(500);
@@ -154,13 +167,7 @@ TEST_F(WindowManagerTest, EscapeAndTheCloseButtonLeaveTheFirstCloseQuestionUp) {
   ASSERT_TRUE(PumpUntil([this] { return FrameMaximisedInFront(); }, 15000));
   const std::string configBefore = ConfigFile();
   Arrivals arrivals;
-  bool asked = false;
-  QTimer answerer;
-  QObject::connect(&answerer, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || asked) return;
-    asked = true;
-    answerer.stop();
+  WhenABoxShows([&](QMessageBox* box) {
     EXPECT_EQ(box->text(), QString::fromUtf8("是否在后续关闭时最小化到托盘？\n此配置可在【选项】中进行修改！"));
     EXPECT_TRUE(PumpUntil([&] { return QGuiApplication::focusWindow() == box->windowHandle(); }, 10000))
         << "the question has the keyboard";
@@ -177,9 +184,8 @@ TEST_F(WindowManagerTest, EscapeAndTheCloseButtonLeaveTheFirstCloseQuestionUp) {
     SaveScreen("wm-tray-question-after-escape");
     box->button(QMessageBox::Yes)->click();
   });
-  answerer.start(100);
   Frame()->close();
-  EXPECT_TRUE(asked);
+  EXPECT_TRUE(boxShown);
   EXPECT_FALSE(Frame()->IsDestroyed()) << "the program goes on";
   const std::string config = ConfigFile();
   EXPECT_NE(config.find("MiniSizeAtExit=1"), std::string::npos) << config;
