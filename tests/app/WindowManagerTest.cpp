@@ -202,28 +202,31 @@ TEST_F(WindowManagerTest, ANarrowMessageBoxShowsItsWholeCaption) {
   QProcess::execute("xdotool", {"mousemove", "0", "0"});  // no title-bar button under the pointer
   const auto shownInk = [&](const char* text, const char* shot) {
     int ink = -1;
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      // Framed, focused, and drawn the same twice over.
+    WhenABoxShows([&](QMessageBox* box) {
+      // Framed, in front with the keyboard (as a new box is), and drawn the
+      // same twice over.
+      box->activateWindow();
       int last = -2;
-      PumpUntil(
+      const bool settled = PumpUntil(
           [&] {
             if (QGuiApplication::focusWindow() != box->windowHandle()) return false;
             const int now = TitleBarInk(box);
-            const bool settled = now > 0 && now == last;
+            const bool same = now > 0 && now == last;
             last = now;
-            return settled;
+            return same;
           },
-          10000);
-      ink = last;
+          15000);
       const QRect outer = box->frameGeometry();
-      EXPECT_TRUE(testing_support::SaveScreenshot(
-          QGuiApplication::primaryScreen()->grabWindow(0, outer.x(), outer.y(), outer.width(), outer.height()).toImage(),
-          QString::fromUtf8(shot)));
+      EXPECT_TRUE(settled) << shot << ": focused " << (QGuiApplication::focusWindow() == box->windowHandle())
+                           << ", frame " << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                           << outer.height() << ", inner top " << box->geometry().top() << ", ink " << last;
+      if (settled) ink = last;
+      EXPECT_TRUE(testing_support::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(outer),
+                                                  QString::fromUtf8(shot)));
       box->button(QMessageBox::Ok)->click();
     });
     platform::gui::MessageBox(Frame(), Ansi(text), platform::gui::ApplicationTitle(), platform::gui::MB_OK);
+    EXPECT_TRUE(boxShown) << shot;
     return ink;
   };
   const int narrow = shownInk("好", "wm-messagebox-narrow");
