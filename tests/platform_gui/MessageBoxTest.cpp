@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -61,6 +62,50 @@ TEST_F(MessageBoxTest, TheRealBoxShowsTheTextAndReturnsTheClickedButton) {
   EXPECT_EQ(MessageBox(nullptr, "\xBD\xE2\xCB\xF8?", ApplicationTitle(), MB_YESNO), IDNO);
   EXPECT_EQ(caption.toStdU16String(), platform::AnsiToUtf16("\xB7\xE7\xCB\xD9"));
   EXPECT_EQ(text, QString::fromUtf8("\xE8\xA7\xA3\xE9\x94\x81?"));
+}
+
+// Escape and the close button (a close request from the window manager)
+// on each set of buttons: a box with Cancel answers Cancel, a box with OK
+// alone answers OK, a Yes/No question stays up until a button is pressed.
+TEST_F(MessageBoxTest, EscapeAndTheCloseButtonAnswerAsTheButtonsAllow) {
+  enum class Way { Escape, Close };
+  struct Case {
+    unsigned type;
+    Way way;
+    int answer;  // 0: the box stays up
+  };
+  const Case cases[] = {
+      {MB_OK, Way::Escape, IDOK},           {MB_OK, Way::Close, IDOK},
+      {MB_OKCANCEL, Way::Escape, IDCANCEL}, {MB_OKCANCEL, Way::Close, IDCANCEL},
+      {MB_YESNOCANCEL, Way::Escape, IDCANCEL}, {MB_YESNOCANCEL, Way::Close, IDCANCEL},
+      {MB_YESNO, Way::Escape, 0},           {MB_YESNO, Way::Close, 0},
+      {MB_YESNO | MB_ICONQUESTION, Way::Escape, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << (c.way == Way::Escape ? " Escape" : " close"));
+    bool stayedUp = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      if (c.way == Way::Escape) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+      } else {
+        box->close();
+      }
+      stayedUp = box->isVisible();
+      // A question that stayed up is answered by its "Yes" button.
+      if (stayedUp) box->button(QMessageBox::Yes)->click();
+    });
+    const int answer = MessageBox(nullptr, "q", ApplicationTitle(), c.type);
+    if (c.answer == 0) {
+      EXPECT_TRUE(stayedUp);
+      EXPECT_EQ(answer, IDYES) << "only the button ends the question";
+    } else {
+      EXPECT_FALSE(stayedUp);
+      EXPECT_EQ(answer, c.answer);
+    }
+  }
 }
 
 // With Qt's Chinese translations the standard buttons read as on a Chinese

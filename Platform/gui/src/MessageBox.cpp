@@ -1,9 +1,14 @@
 #include "platform/gui/MessageBox.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QString>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -35,28 +40,91 @@ QMessageBox::Icon IconOf(unsigned type) {
   }
 }
 
+// The window manager draws the caption in the title bar beside its icon and
+// buttons; a box narrower than that shows the caption cut ("蕨谷…手"). The
+// box is made at least as wide as the caption in a bold title font, with
+// room for the icon and four buttons, each about as wide as the bar is high.
+// (QMessageBox sets its own fixed size from its layout's minimum, so the
+// width goes in as a row of the layout.)
+void WidenForCaption(QMessageBox& box) {
+  auto* layout = qobject_cast<QGridLayout*>(box.layout());
+  if (!layout) return;
+  QFont font = box.font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  const int bar = metrics.height() + 8;
+  const QMargins margins = layout->contentsMargins();
+  const int width = metrics.horizontalAdvance(box.windowTitle()) + 5 * bar - margins.left() - margins.right();
+  layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), layout->rowCount(), 0, 1,
+                  std::max(1, layout->columnCount()));
+}
+
+// The box as the system's own: on a box with Cancel, Escape and the close
+// button answer Cancel; on a box with OK alone they answer OK; a Yes/No
+// question has no such answer, so both leave it up until a button is
+// pressed. (QMessageBox would make "No" the escape button.)
+class Box : public QMessageBox {
+ public:
+  Box(const MessageBoxRequest& request, QWidget* parent)
+      : QMessageBox(IconOf(request.type), ToQt(request.caption), ToQt(request.text), QMessageBox::NoButton, parent) {}
+  bool escapes = true;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!escapes && event->matches(QKeySequence::Cancel)) {
+      event->accept();
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (!escapes) {
+      event->ignore();
+      return;
+    }
+    QMessageBox::closeEvent(event);
+  }
+};
+
 int ShowModal(QWidget* parent, const MessageBoxRequest& request) {
-  QMessageBox box(IconOf(request.type), ToQt(request.caption), ToQt(request.text), QMessageBox::NoButton,
-                  parent);
+  Box box(request, parent);
   struct Button {
     QMessageBox::StandardButton button;
     int answer;
   };
   std::vector<Button> buttons;
+  QMessageBox::StandardButton escape = QMessageBox::NoButton;
   switch (request.type & 0x0F) {
-    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_OKCANCEL:
+      buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+      escape = QMessageBox::Cancel;
+      break;
     case MB_YESNOCANCEL:
       buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      escape = QMessageBox::Cancel;
       break;
     case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+    default:
+      buttons = {{QMessageBox::Ok, IDOK}};
+      escape = QMessageBox::Ok;
+      break;
   }
   for (const Button& b : buttons) box.addButton(b.button);
+  if (escape != QMessageBox::NoButton) {
+    box.setEscapeButton(box.button(escape));
+  } else {
+    box.escapes = false;
+  }
+  WidenForCaption(box);
   const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
   for (const Button& b : buttons) {
     if (b.button == clicked) return b.answer;
   }
-  return (request.type & 0x0F) == MB_YESNO ? IDNO : IDCANCEL;
+  // Ended without a button (its window went): the escape answer, or "No".
+  for (const Button& b : buttons) {
+    if (b.button == escape) return b.answer;
+  }
+  return IDNO;
 }
 
 }  // namespace

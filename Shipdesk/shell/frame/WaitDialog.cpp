@@ -14,7 +14,9 @@
 #include "platform/gui/DialogTemplate.h"
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/GuiThread.h"
+#include "platform/gui/MainWnd.h"
 #include "platform/gui/QtText.h"
+#include "platform/gui/WindowManager.h"
 
 using namespace platform::gui;
 
@@ -28,13 +30,19 @@ const std::array<DialogItem, 2> kItems = {{
     {CWaitDialog::IDC_WAIT_PICTURE, ControlKind::Picture, "", QRect(103, 13, 38, 21), WS_VISIBLE},
 }};
 
+// The frame, once start-up has named it: the wait window's owner.
+QWidget* OwnerFrame() { return dynamic_cast<QWidget*>(AfxGetMainWnd()); }
+
 }  // namespace
 
 // The dialog's window. It ends the way a dialog's modal run ends: WM_CLOSE
-// and Esc cancel, Enter is OK; then it goes.
+// and Esc cancel, Enter is OK; then it goes. It is a pop-up owned by the
+// frame (a tool window kept out of task bars and window lists), not a window
+// of its own in the user's lists; before the frame exists it has no owner.
 class CWaitDialogWnd : public QDialog, public MessageTarget {
  public:
-  explicit CWaitDialogWnd(CWaitDialog* owner) : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_owner(owner) {}
+  explicit CWaitDialogWnd(CWaitDialog* owner)
+      : QDialog(OwnerFrame(), Qt::Tool | Qt::FramelessWindowHint), m_owner(owner) {}
   ~CWaitDialogWnd() override { m_owner->OnWindowGone(this); }
 
   LRESULT WindowProc(unsigned message, WPARAM, LPARAM) override {
@@ -99,6 +107,7 @@ BOOL CWaitDialog::Create() {
     frame.moveCenter(screen->availableGeometry().center());
     window->move(frame.topLeft());
   }
+  KeepOutOfTaskLists(window);
   window->show();
   return TRUE;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The one wait window the client shows while long work runs (the update
 // check, an order import, a label download, a page that asks for it): a
-// small borderless window that only its picture control draws in.
+// small borderless window that only its picture control draws in, owned by
+// the frame and kept out of task bars and window lists.
 //
 // The dialog object lives as long as the application; its window comes and
 // goes. Any thread shows it with ShowWaitMessage and closes it by posting

@@ -18,4 +18,9 @@ bool WindowManagerRunning();
 // comes back as it was before it was minimised.
 void ForgetWindowManagerState(QWidget* window);
 
+// Keeps a window out of the task bar and the pager (_NET_WM_STATE_SKIP_TASKBAR
+// and _NET_WM_STATE_SKIP_PAGER); the window manager's window lists follow
+// them. Call it before the window is shown: its other states stay.
+void KeepOutOfTaskLists(QWidget* window);
+
 }  // namespace platform::gui
