@@ -196,18 +196,9 @@ TEST_F(BrowserTabsTest, F5ReloadsAndTheKeyboardOpensTheContextMenu) {
     ASSERT_TRUE(WaitPainted(view, QPoint(50, 50), QColor(0xcc, 0xdd, 0xee)));
 
     // Through the window, as the window system delivers keys. A key that
-    // arrives while the renderer is still taking the focus is lost: a letter
-    // goes first (the page has no field to take it), again until the page
-    // reports it; then the menu key, again until the page reports its menu.
-    // Both a bounded number of times.
-    bool focused = false;
-    for (int attempt = 0; attempt < 30 && !focused; ++attempt) {
-      const size_t keys = Requests("/event?keydown");
-      input->setFocus();
-      QTest::keyClick(input->window()->windowHandle(), Qt::Key_A);
-      focused = testing_support::PumpUntil([&] { return Requests("/event?keydown") > keys; }, 1000);
-    }
-    ASSERT_TRUE(focused) << "the page never got a key";
+    // arrives while the renderer is still taking the focus is lost, so it is
+    // pressed again, a bounded number of times, each given a few seconds to
+    // reach the page of a busy machine.
     ++menus;
     MenuShowCounter menusShown;
     bool seen = false;

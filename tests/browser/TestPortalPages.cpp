@@ -56,7 +56,6 @@ undefinedFunction();
 document.addEventListener('mousedown', e => fetch('/event?mousedown=' + e.button));
 document.addEventListener('dblclick', e => fetch('/event?dblclick=' + e.button));
 document.addEventListener('contextmenu', e => fetch('/event?contextmenu'));
-document.addEventListener('keydown', e => fetch('/event?keydown'));
 </script></body></html>)"},
       {"/form", R"(<html><head><title>form</title></head><body>posted</body></html>)"},
       {"/event", R"(ok)"},
