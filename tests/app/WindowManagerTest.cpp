@@ -56,6 +56,9 @@ class WindowManagerTest : public ClientTest {
   // Hands the first modal message box that shows to `answer`, once.
   void WhenABoxShows(std::function<void(QMessageBox*)> answer) {
     boxShown = false;
+    // One answer at a time: an earlier call's handler would answer this box
+    // with references into a call that has returned.
+    QObject::disconnect(&m_boxWatch, &QTimer::timeout, nullptr, nullptr);
     QObject::connect(&m_boxWatch, &QTimer::timeout, [this, answer] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || boxShown) return;
@@ -195,9 +198,7 @@ TEST_F(WindowManagerTest, EscapeAndTheCloseButtonLeaveTheFirstCloseQuestionUp) {
 // The program's caption in a box's title bar as openbox draws it: a box
 // with a short text shows as much of it as a wide box does, so no glyph of
 // it gave way to "…".
-// Off until its wait is sound: in a full run the second box was once seen
-// focused but with a 1x1 frame for the whole wait, and its picture empty.
-TEST_F(WindowManagerTest, DISABLED_ANarrowMessageBoxShowsItsWholeCaption) {
+TEST_F(WindowManagerTest, ANarrowMessageBoxShowsItsWholeCaption) {
   platform::gui::SetMessageBoxHandler({});
   ASSERT_TRUE(Start());
   ASSERT_TRUE(PumpUntil([this] { return FrameMaximisedInFront(); }, 15000));
