@@ -44,6 +44,17 @@ class WindowManagerTest : public ClientTest {
   }
 
   static QString WindowId(QWidget* window) { return QString::number(window->winId()); }
+  // The window the window manager has made active (and drawn as such), as
+  // it announces on the root window; Qt's own focus can come first.
+  static bool ActiveForTheWindowManager(QWidget* window) {
+    QProcess xprop;
+    xprop.start("xprop", {"-root", "_NET_ACTIVE_WINDOW"});
+    xprop.waitForFinished(5000);
+    const QString answer = QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
+    bool ok = false;
+    const qulonglong active = answer.section(' ', -1).toULongLong(&ok, 0);
+    return ok && active == window->winId();
+  }
   // The window manager's view of the window, for failure messages.
   static std::string XProperties(QWidget* window,
                                  const QStringList& names = {"_NET_WM_STATE", "WM_STATE", "WM_HINTS"}) {
@@ -206,13 +217,14 @@ TEST_F(WindowManagerTest, ANarrowMessageBoxShowsItsWholeCaption) {
   const auto shownInk = [&](const char* text, const char* shot) {
     int ink = -1;
     WhenABoxShows([&](QMessageBox* box) {
-      // Framed, in front with the keyboard (as a new box is), and drawn the
-      // same twice over.
+      // Framed, in front with the keyboard (as a new box is), drawn as the
+      // window manager's active window (an inactive bar has other colours),
+      // and drawn the same twice over.
       box->activateWindow();
       int last = -2;
       const bool settled = PumpUntil(
           [&] {
-            if (QGuiApplication::focusWindow() != box->windowHandle()) return false;
+            if (QGuiApplication::focusWindow() != box->windowHandle() || !ActiveForTheWindowManager(box)) return false;
             const int now = TitleBarInk(box);
             const bool same = now > 0 && now == last;
             last = now;
@@ -221,6 +233,7 @@ TEST_F(WindowManagerTest, ANarrowMessageBoxShowsItsWholeCaption) {
           15000);
       const QRect outer = box->frameGeometry();
       EXPECT_TRUE(settled) << shot << ": focused " << (QGuiApplication::focusWindow() == box->windowHandle())
+                           << ", active for the window manager " << ActiveForTheWindowManager(box)
                            << ", frame " << outer.x() << "," << outer.y() << " " << outer.width() << "x"
                            << outer.height() << ", inner top " << box->geometry().top() << ", ink " << last;
       if (settled) ink = last;

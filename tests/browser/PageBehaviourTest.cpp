@@ -158,15 +158,20 @@ TEST_F(BrowserTabsTest, RightClicksNeverReachThePage) {
 // machine shows and closes again between two looks still counts.
 class MenuShowCounter : public QObject {
  public:
-  MenuShowCounter() { qApp->installEventFilter(this); }
+  explicit MenuShowCounter(QObject* keyTarget = nullptr) : m_keyTarget(keyTarget) { qApp->installEventFilter(this); }
   ~MenuShowCounter() override { qApp->removeEventFilter(this); }
   int shown = 0;
+  int keys = 0;  // key presses that reached the key target
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show && qobject_cast<QMenu*>(watched)) ++shown;
+    if (event->type() == QEvent::KeyPress && watched == m_keyTarget) ++keys;
     return false;
   }
+
+ private:
+  QObject* m_keyTarget;
 };
 
 // The keys the browser control answers itself: F5 reloads; the menu key and
@@ -190,9 +195,12 @@ TEST_F(BrowserTabsTest, F5ReloadsAndTheKeyboardOpensTheContextMenu) {
     input->setFocus();
     ASSERT_TRUE(WaitUntil([&] { return input->hasFocus(); }));
 
+    // The reloaded document must be complete before the menu key: the old
+    // one looks the same, and a key that reaches it as it unloads opens the
+    // menu while its page's request is cancelled.
     const size_t loads = Requests("/mouse");
-    QTest::keyClick(input, Qt::Key_F5);
-    EXPECT_TRUE(WaitForRequest("/mouse", loads + 1)) << "F5 reloads the page";
+    EXPECT_TRUE(LoadsAfter(view, [&] { QTest::keyClick(input, Qt::Key_F5); })) << "F5 reloads the page";
+    EXPECT_EQ(Requests("/mouse"), loads + 1) << "the reload asked the server";
     ASSERT_TRUE(WaitPainted(view, QPoint(50, 50), QColor(0xcc, 0xdd, 0xee)));
 
     // Through the window, as the window system delivers keys. A key that
@@ -200,14 +208,16 @@ TEST_F(BrowserTabsTest, F5ReloadsAndTheKeyboardOpensTheContextMenu) {
     // pressed again, a bounded number of times, each given a few seconds to
     // reach the page of a busy machine.
     ++menus;
-    MenuShowCounter menusShown;
+    MenuShowCounter menusShown(input);
     bool seen = false;
     for (int attempt = 0; attempt < 10 && !seen; ++attempt) {
       input->setFocus();
       QTest::keyClick(input->window()->windowHandle(), k.key, k.modifiers);
       seen = testing_support::PumpUntil([&] { return Requests("/event?contextmenu") >= menus; }, 3000);
     }
-    EXPECT_TRUE(seen) << "the page sees the keyboard's context menu";
+    EXPECT_TRUE(seen) << "the page sees the keyboard's context menu; keys that reached the control: "
+                      << menusShown.keys << ", menus shown: " << menusShown.shown << ", focus on the control: "
+                      << input->hasFocus() << ", active window: " << input->isActiveWindow();
     EXPECT_TRUE(WaitUntil([&] { return menusShown.shown > 0; })) << "the browser shows its own menu";
     if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
