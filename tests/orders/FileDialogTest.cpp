@@ -1,5 +1,7 @@
 // The import worker with the real file dialog (Qt's dialog runs threads of
 // its own that ThreadSanitizer, without an instrumented Qt, cannot follow).
+#include <QLineEdit>
+
 #include "ImportWorkerFixture.h"
 
 namespace importtest {
@@ -21,7 +23,14 @@ TEST_F(ImportWorker, TheRealDialogLeavesTheProgramUsable) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(mainWindow.isEnabled());
   EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Data Files (*.xls)")});
-  dialog->selectFile(QString::fromStdString(path));
+  // The user types the whole path into the name box, which has the keyboard
+  // once the dialog is up, and presses Open. (selectFile() leaves a box with
+  // the focus untouched, so Open would find nothing chosen.)
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  name->setFocus();
+  name->setText(QString::fromStdString(path));
+  ASSERT_EQ(dialog->selectedFiles(), QStringList{QString::fromStdString(path)});
   static_cast<QDialog*>(dialog)->accept();  // as the dialog's open button does
   ASSERT_TRUE(PumpUntil([this] { return host.ended.load(); })) << ::testing::PrintToString(host.Calls());
   const auto calls = host.Calls();
