@@ -49,6 +49,9 @@ class ExitTest : public ClientTest {
     QElapsedTimer clock;
     clock.start();
     first.Send("quit");
+    // A start that comes before the quit is taken is an ordinary second
+    // start: the first shows its window and that start ends.
+    ASSERT_TRUE(first.WaitFor("quit-taken")) << first.Events();
     ProgramRun second(m_work.path(), Environment());
     qint64 firstGoneAfter = -1;
     bool secondShown = false;

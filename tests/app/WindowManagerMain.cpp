@@ -75,23 +75,33 @@ bool WaitForWindowManager() {
 
 }  // namespace
 
+// Xvfb on a display of its own, and on it openbox and trayer. A display
+// that openbox cannot open (seen once in many runs on a loaded machine) is
+// given up for a new one, a bounded number of times.
 extern "C" bool ShipdeskPrepareTestDisplay() {
-  const int display = StartXvfb();
-  if (display < 0) {
-    std::fprintf(stderr, "Xvfb did not start\n");
-    return false;
-  }
   std::atexit(StopStarted);
-  ::setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-#if !defined(SHIPDESK_TEST_WITHOUT_WINDOW_MANAGER)
-  Spawn({"openbox", "--sm-disable"});
-  if (!WaitForWindowManager()) {
-    std::fprintf(stderr, "openbox did not start\n");
-    return false;
-  }
-  Spawn({"trayer", "--edge", "bottom", "--align", "right", "--height", "24", "--widthtype", "request",
-         "--SetDockType", "true"});
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    const int display = StartXvfb();
+    if (display < 0) {
+      std::fprintf(stderr, "Xvfb did not start\n");
+      return false;
+    }
+    ::setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+#if defined(SHIPDESK_TEST_WITHOUT_WINDOW_MANAGER)
+    return true;
+#else
+    const pid_t openbox = Spawn({"openbox", "--sm-disable"});
+    if (WaitForWindowManager()) {
+      Spawn({"trayer", "--edge", "bottom", "--align", "right", "--height", "24", "--widthtype", "request",
+             "--SetDockType", "true"});
+      return true;
+    }
+    const bool openboxRuns = openbox > 0 && ::waitpid(openbox, nullptr, WNOHANG) == 0;
+    std::fprintf(stderr, "openbox did not start on :%d (attempt %d, openbox %s)\n", display, attempt,
+                 openboxRuns ? "still running" : "ended");
+    StopStarted();
 #endif
-  return true;
+  }
+  return false;
 }

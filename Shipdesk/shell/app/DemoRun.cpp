@@ -286,7 +286,10 @@ class CommandReader : public QObject {
   void Run(const std::string& line) {
     CMainFrame* frame = m_app.GetMainFrame();
     if (!frame) return;
-    if (line == "quit") frame->OnCommand(ID_APP_QUIT);
+    if (line == "quit") {
+      frame->OnCommand(ID_APP_QUIT);
+      Event("quit-taken");  // from here a new start waits for this one's end
+    }
     if (line == "switch") frame->OnCommand(ID_SWITCH_ACCOUNT);
     if (line == "import") frame->OnCommand(ID_ORDER_IMPORT);
     if (line == "messages") frame->OnCommand(ID_MESSAGE_MANAGER);
