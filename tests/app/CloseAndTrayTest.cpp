@@ -3,6 +3,7 @@
 #include <QSystemTrayIcon>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -146,7 +147,14 @@ TEST_F(CloseAndTrayTest, TheExitLetsAWorkerThatOutlastsItsWaitGoAndSaysSo) {
   ASSERT_TRUE(PumpUntil([&] { return flags->running.load(); }));
   EXPECT_EQ(Exit(), 0);
   flags->release = true;
-  EXPECT_EQ(Count(AppLog(), "退出时未等待结束的后台任务：1"), 1) << AppLog();
+  // Ours at least: a worker of the program's own (a download begun at the
+  // start) may still be under way on a busy machine, and is counted too.
+  const std::string log = AppLog();
+  const std::string letGo = "退出时未等待结束的后台任务：";
+  EXPECT_EQ(Count(log, letGo), 1) << log;
+  const size_t at = log.find(letGo);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GE(std::atoi(log.c_str() + at + letGo.size()), 1) << log;
   EXPECT_EQ(Count(AppLog(), "客户端程序退出！"), 1);
 }
 

@@ -22,8 +22,11 @@ namespace {
 
 bool WaitFor(const std::function<bool()>& done, int limitMs = 15000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return done();
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 // Replies held until the test lets them go, so a request is "still out" for

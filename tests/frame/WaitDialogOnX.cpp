@@ -6,7 +6,6 @@
 // screen. Exit code 0 when what the screen shows is right.
 #include <QApplication>
 #include <QtGui/qguiapplication_platform.h>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -18,24 +17,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "PictureEx.h"
+#include "PumpEvents.h"
 #include "WaitDialog.h"
 #include "platform/gui/ControlId.h"
 
 namespace {
 
+using testing_support::PumpUntil;
+
 const QColor kDesktop(0, 96, 112);
 
-// Runs the event loop until done() holds, at most limitMs; answers done().
-bool PumpUntil(const std::function<bool()>& done, int limitMs = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
+// The X server and the compositor of a busy machine get this long.
+constexpr int kDisplayWaitMs = 30000;
 
 bool Near(QRgb a, QRgb b) {
   return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 24;
@@ -103,7 +99,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
-  if (composited && !PumpUntil(CompositorRuns)) {
+  if (composited && !PumpUntil(CompositorRuns, kDisplayWaitMs)) {
     std::fprintf(stderr, "no compositing manager took the screen\n");
     return 1;
   }
@@ -116,7 +112,7 @@ int main(int argc, char** argv) {
   desktop.setAutoFillBackground(true);
   desktop.show();
   const QPoint middle = screen->geometry().center();
-  if (!PumpUntil([&] { return Near(Screen().pixel(middle), kDesktop.rgb()); })) {
+  if (!PumpUntil([&] { return Near(Screen().pixel(middle), kDesktop.rgb()); }, kDisplayWaitMs)) {
     std::fprintf(stderr, "the desktop never showed\n");
     return 1;
   }
@@ -133,7 +129,7 @@ int main(int argc, char** argv) {
   PumpUntil([&] {
     shot = Screen();
     return InkOf(shot, picture).Shows() && CoveredPoints(shot, frame, picture).empty();
-  });
+  }, kDisplayWaitMs);
   shot.save(QString::fromLocal8Bit(argv[1]));
 
   int failures = 0;

@@ -7,13 +7,18 @@
 
 namespace testing_support {
 
-// Answers whether `done` held in the end.
+// Answers whether `done` held at some look. It is not asked again after it
+// held: a condition on something that moves on (an animation on screen) may
+// hold for a moment only.
 template <typename Done>
 bool PumpUntil(Done done, int limitMs = 10000) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
+  for (;;) {
+    if (done()) return true;
+    if (timer.elapsed() >= limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
 }
 
 }  // namespace testing_support
