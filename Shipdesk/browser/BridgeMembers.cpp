@@ -58,7 +58,7 @@ std::optional<CString> TabViewAddress(const CString& text) {
   CString address = text.substr(bar + 1);
   // Only web pages: a page must not open local files or other schemes in
   // the client's tab.
-  if (!IsWebAddress(address)) return std::nullopt;
+  if (!AcceptTabAddress(address)) return std::nullopt;
   return address;
 }
 

@@ -12,6 +12,7 @@
 using namespace platform::gui;
 
 CDocHostSite::CDocHostSite(CWebGroupView* pView, QObject* parent) : QWebEnginePage(parent), m_pView(pView) {
+  settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   // The engine tells only when a page starts and ends loading; in between
   // the page counts as interactive.
   connect(this, &QWebEnginePage::loadStarted, this, [this] { m_readyState = READYSTATE_INTERACTIVE; });
@@ -39,6 +40,12 @@ QWebEnginePage* CDocHostSite::createWindow(WebWindowType) {
   BOOL cancel = FALSE;
   if (m_pView) m_pView->OnNewWindow2(&newPage, &cancel);
   return cancel ? nullptr : newPage;
+}
+
+bool CDocHostSite::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  // No frame of a tab ever shows a local file, whoever asks for it.
+  if (url.isLocalFile()) return false;
+  return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
 void CDocHostSite::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {

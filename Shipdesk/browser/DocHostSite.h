@@ -37,6 +37,8 @@ class CDocHostSite : public QWebEnginePage {
   // A new browser window becomes a tab the view asks the main frame for;
   // null refuses it.
   QWebEnginePage* createWindow(WebWindowType type) override;
+  // Local files are refused in every frame.
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
   void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
   bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
   // Script errors and other console output are neither shown nor recorded;

@@ -48,7 +48,8 @@ class CFVGroupView : public CView, public platform::gui::MessageTarget {
   virtual void GoHome() = 0;
 
   // Opens `url` in this tab: a GET, or a POST of the bytes of `postData` when
-  // it is not empty. No extra headers.
+  // it is not empty. No extra headers. Only a web page opens
+  // (AcceptTabAddress); anything else loads nothing.
   virtual void Navigate2(const CString& url, const CString& postData = CString()) = 0;
   // The browser object the tab's pages run in. The main frame hands it back
   // for a new window (WM_NEW_BROWSER_WINDOW).

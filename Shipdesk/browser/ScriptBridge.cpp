@@ -56,8 +56,16 @@ QString BridgeScript(const QStringList& hosts, const QString& base) {
   // Taken before any of the page's own scripts run, so that neither the page
   // nor a document that comes to share its script objects can steer a call.
   var host = location.hostname;
-  var domainOf = Object.getOwnPropertyDescriptor(Document.prototype, 'domain').get;
   var apply = Reflect.apply, toText = String, encode = encodeURIComponent;
+  // A document that sets document.domain, whatever the value (its own host
+  // too), may come to share its objects with documents of other hosts that
+  // set the same: from the first use of the setter on, it gets no answer.
+  var domain = Object.getOwnPropertyDescriptor(Document.prototype, 'domain');
+  var domainOf = domain.get, setDomain = domain.set, relaxed = false;
+  Object.defineProperty(Document.prototype, 'domain', {
+    configurable: true, enumerable: domain.enumerable, get: domainOf,
+    set: function (value) { relaxed = true; apply(setDomain, this, [value]); }
+  });
   var stringify = JSON.stringify, parse = JSON.parse;
   var Request = XMLHttpRequest, open = Request.prototype.open, send = Request.prototype.send;
   var responseOf = Object.getOwnPropertyDescriptor(Request.prototype, 'responseText').get;
@@ -67,10 +75,7 @@ QString BridgeScript(const QStringList& hosts, const QString& base) {
     for (var i = 0; i < count; ++i) texts[i] = args[i] === undefined || args[i] === null ? '' : toText(args[i]);
     var query = encode(stringify(texts));
     if (query.length > %3) return failed;
-    // A document that set document.domain to a parent domain shares its
-    // objects with every document of that domain that does the same, company
-    // or not: it gets no answer.
-    if (apply(domainOf, doc, []) !== host) return failed;
+    if (relaxed || apply(domainOf, doc, []) !== host) return failed;
     try {
       var request = new Request();
       apply(open, request, ['GET', base + name + '?a=' + query, false]);
@@ -134,11 +139,18 @@ CScriptBridge::CScriptBridge(QWebEnginePage* page, QWidget* owner, Navigate navi
       m_callKey(QUuid::createUuid().toByteArray(QUuid::WithoutBraces)) {
   InstallBridgeSchemeHandler();
   Bridges()[m_token] = this;
-  page->setUrlRequestInterceptor(new CBridgeCallFilter(m_token, m_callKey, this));
+  m_filter = new CBridgeCallFilter(m_token, m_callKey, this);
+  AttachCallFilter();
   InstallScript();
   // The company's hosts may change with the settings; each load takes the
-  // current list.
-  connect(page, &QWebEnginePage::loadStarted, this, &CScriptBridge::InstallScript);
+  // current list. The filter goes on again too, onto whatever contents the
+  // page has by then: no document of a page with a bridge runs before its
+  // load has started. Until then a call is refused (it carries no key),
+  // never answered in another tab's name.
+  connect(page, &QWebEnginePage::loadStarted, this, [this] {
+    AttachCallFilter();
+    InstallScript();
+  });
 }
 
 CScriptBridge::~CScriptBridge() {
@@ -150,6 +162,10 @@ CScriptBridge::~CScriptBridge() {
 CScriptBridge* CScriptBridge::FromToken(const QString& token) {
   const auto found = Bridges().find(token);
   return found == Bridges().end() ? nullptr : found->second;
+}
+
+void CScriptBridge::AttachCallFilter() {
+  if (m_page) m_page->setUrlRequestInterceptor(m_filter);
 }
 
 bool CScriptBridge::IsCallKey(const QByteArray& key) const { return !key.isEmpty() && key == m_callKey; }

@@ -17,6 +17,7 @@
 #include "platform/WinTypes.h"
 
 class QWebEnginePage;
+class QWebEngineUrlRequestInterceptor;
 
 class CScriptBridge : public QObject {
  public:
@@ -44,8 +45,14 @@ class CScriptBridge : public QObject {
 
  private:
   void InstallScript();
+  // Puts the tab's call filter on the page's current contents. The engine
+  // replaces the contents of a page it takes for a new window (after
+  // createWindow has returned), and the filter set on the old ones goes
+  // with them.
+  void AttachCallFilter();
 
   QPointer<QWebEnginePage> m_page;
+  QWebEngineUrlRequestInterceptor* m_filter = nullptr;
   QPointer<QWidget> m_owner;
   Navigate m_navigate;
   QString m_token;

@@ -1,6 +1,14 @@
 #include "WebAddress.h"
 
+#include "BridgeHost.h"
+#include "platform/CodePage.h"
 #include "platform/gui/QtText.h"
+
+namespace {
+constexpr int kErrorLevel = 1;
+// A refused address is logged up to this many bytes.
+constexpr size_t kLoggedAddressMax = 512;
+}  // namespace
 
 QUrl TabAddressUrl(const CString& address) {
   return QUrl(platform::gui::AnsiToQString(address), QUrl::TolerantMode);
@@ -13,3 +21,14 @@ bool IsWebAddress(const QUrl& address) {
 }
 
 bool IsWebAddress(const CString& address) { return IsWebAddress(TabAddressUrl(address)); }
+
+bool AcceptTabAddress(const CString& address) {
+  if (IsWebAddress(address)) return true;
+  // The logger writes the text as data and escapes its control bytes.
+  if (CBridgeHost* host = GetBridgeHost()) {
+    host->WriteProgramLog(kErrorLevel, platform::Utf8ToAnsiText("不是 http 或 https 网页的地址，未打开：") +
+                                           address.substr(0, kLoggedAddressMax) +
+                                           (address.size() > kLoggedAddressMax ? "..." : ""));
+  }
+  return false;
+}

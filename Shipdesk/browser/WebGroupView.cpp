@@ -70,6 +70,7 @@ void CWebGroupView::GoHome() {
 }
 
 void CWebGroupView::Navigate2(const CString& url, const CString& postData) {
+  if (!AcceptTabAddress(url)) return;
   QWebEngineHttpRequest request(TabAddressUrl(url));
   if (!postData.empty()) {
     request.setMethod(QWebEngineHttpRequest::Post);

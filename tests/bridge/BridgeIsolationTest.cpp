@@ -87,11 +87,99 @@ TEST_F(PageBridgeTest, ADocumentThatRelaxedItsDomainGetsNoAnswer) {
   EXPECT_TRUE(host.programLog.empty());
 }
 
-TEST_F(PageBridgeTest, SettingTheDomainToItsOwnHostKeepsTheBridge) {
-  Serve("/same-domain", "<html><body><script>document.domain = location.hostname;"
-                        "window.ready = window.external.printReady();</script></body></html>");
-  ASSERT_TRUE(Load(Trusted("/same-domain")));
-  EXPECT_EQ(Eval("window.ready").toBool(), true);
+// Setting document.domain to the document's own host, which sub-hosts may
+// set too, ends the bridge as well: a frame of a sub-host that is not the
+// company's, set to the same domain, reaches the company page's objects and
+// gets no answer from them.
+TEST_F(PageBridgeTest, ADocumentThatSetItsDomainToItsOwnHostGetsNoAnswerFromThenOn) {
+  TrustAlso("portal.shipdesk.localhost");
+  const auto printLogs = m_work.path() / "printLog";
+  std::filesystem::create_directories(printLogs);
+  Serve("/self-domain",
+        "<html><body><script>window.before = window.external.printReady();"
+        "document.domain = location.hostname;"
+        "window.after = window.external.printReady();"
+        "window.got = null; addEventListener('message', function (e) { window.got = e.data; });</script>"
+        "<iframe src='" + OnHost("evil.portal.shipdesk.localhost", "/sub-host-frame") + "'></iframe></body></html>");
+  Serve("/sub-host-frame",
+        "<html><body><script>var r = {};"
+        "try { document.domain = 'portal.shipdesk.localhost'; } catch (e) { r.refused = String(e); }"
+        "try {"
+        " r.reached = typeof parent.external.printReady;"
+        " r.ready = parent.external.printReady();"
+        " r.log = String(parent.external.writePrintLog('X', 'selfdomain', 'forged'));"
+        " r.queued = parent.external.printMailLable('FRAME', '4*6');"
+        "} catch (e) { r.error = String(e); }"
+        "parent.postMessage(JSON.stringify(r), '*');</script></body></html>");
+
+  ASSERT_TRUE(Load(OnHost("portal.shipdesk.localhost", "/self-domain")));
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return Eval("window.got !== null").toBool(); }, kPageWaitMs));
+  const QJsonObject report = QJsonDocument::fromJson(Eval("window.got").toString().toUtf8()).object();
+  SCOPED_TRACE(Eval("window.got").toString().toStdString());
+
+  EXPECT_EQ(Eval("window.before").toBool(), true);
+  EXPECT_EQ(Eval("window.after").toBool(), false);
+  // The frame did reach the company page's members: the engine let both
+  // documents share their objects.
+  EXPECT_EQ(report.value("reached").toString(), QStringLiteral("function"));
+  EXPECT_FALSE(report.contains("error"));
+  EXPECT_EQ(report.value("ready").toBool(true), false);
+  EXPECT_EQ(report.value("queued").toBool(true), false);
+  EXPECT_EQ(report.value("log").toString(), QStringLiteral("undefined"));
+  EXPECT_EQ(FilesUnder(printLogs), 0u);
+  EXPECT_TRUE(host.programLog.empty());
+  EXPECT_TRUE(host.queue.empty());
+}
+
+TEST_F(PageBridgeTest, AnyUseOfTheDomainSetterEndsTheBridgeForTheDocumentsLife) {
+  const char* setters[] = {
+      "document.domain = location.hostname",
+      "try { document.domain = 'example.com'; } catch (e) {}",
+      "Object.getOwnPropertyDescriptor(Document.prototype, 'domain').set.call(document, location.hostname)",
+  };
+  for (const char* setter : setters) {
+    SCOPED_TRACE(setter);
+    Serve("/setter", std::string("<html><body><script>window.before = window.external.printReady();") + setter +
+                         ";</script></body></html>");
+    ASSERT_TRUE(Load(Trusted("/setter")));
+    EXPECT_EQ(Eval("window.before").toBool(), true);
+    EXPECT_EQ(Eval("[window.external.printReady(), window.external.printReady()].join()").toString(),
+              QStringLiteral("false,false"));
+  }
+  // The next document of the tab has its bridge again.
+  ASSERT_TRUE(Load(Trusted("/page")));
+  EXPECT_EQ(Eval("window.external.printReady()").toBool(), true);
+}
+
+// A foreign frame inside a company tab is given the tab's bridge address:
+// its own calls carry the tab's token through the tab's filter, and its
+// origin alone refuses them.
+TEST_F(PageBridgeTest, AForeignFrameHandedTheTabsAddressIsRefused) {
+  const auto printLogs = m_work.path() / "printLog";
+  std::filesystem::create_directories(printLogs);
+  const std::string printCall = "printMailLable?a=' + encodeURIComponent(JSON.stringify(['FOREIGN', '4*6']))";
+  const std::string logCall = "writePrintLog?a=' + encodeURIComponent(JSON.stringify(['A', 'B', 'forged']))";
+  Serve("/foreign-frame",
+        "<html><body><script>addEventListener('message', function (e) {"
+        " var r = [];"
+        " [e.data + '" + printCall + ", e.data + '" + logCall + "].forEach(function (u) {"
+        "  try { var q = new XMLHttpRequest(); q.open('GET', u, false); q.send(null); r.push(q.status); }"
+        "  catch (x) { r.push('refused'); } });"
+        " parent.postMessage(r.join(), '*'); });</script></body></html>");
+  Serve("/company-with-frame",
+        "<html><body><script>window.got = null;"
+        "addEventListener('message', function (e) { window.got = e.data; });</script>"
+        "<iframe id='f' src='" + Foreign("/foreign-frame") + "'></iframe></body></html>");
+  ASSERT_TRUE(Load(Trusted("/company-with-frame")));
+  Eval(QStringLiteral("var f = document.getElementById('f');"
+                      "if (f.contentDocument === null) f.contentWindow.postMessage('%1', '*');")
+           .arg(BridgeBase()));
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return !Eval("window.got").isNull(); }, kPageWaitMs));
+  EXPECT_EQ(Eval("window.got").toString(), QStringLiteral("refused,refused"));
+  EXPECT_TRUE(host.queue.empty());
+  EXPECT_TRUE(host.startedJobs.empty());
+  EXPECT_EQ(FilesUnder(printLogs), 0u);
+  EXPECT_TRUE(host.programLog.empty());
 }
 
 // A company page calls the bridge at the address after its '#' and reports

@@ -1,7 +1,7 @@
 #pragma once
 // A tab's page with its bridge, pages served on loopback from the company's
 // host (127.0.0.1) and from another host (localhost), and an application
-// stand-in that records what the members asked of it.
+// stand-in that records what the members asked of it (RecordingBridgeHost.h).
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BridgeHost.h"
+#include "RecordingBridgeHost.h"
 #include "OptionCtrl.h"
 #include "OptionTesting.h"
 #include "PumpEvents.h"
@@ -34,33 +35,6 @@ inline constexpr int kPageWaitMs = 20000;
 // A thousand calls in one script take long under the sanitizers on a busy
 // machine (the test that makes them has a longer limit of its own).
 inline constexpr int kLongScriptWaitMs = 300000;
-
-class RecordingHost : public CBridgeHost {
- public:
-  ~RecordingHost() override {
-    for (PRINT_DIRECT_INFO* info : directJobs) FreePrintDirectInfo(info);
-  }
-  CPrintQueue& PrintQueue() override { return queue; }
-  void StartPrintOrderThread(size_t job) override { startedJobs.push_back(job); }
-  bool IsImporting() const override { return importing; }
-  void SetImporting() override { importing = true; }
-  void StartImportOrderThread() override { ++importsStarted; }
-  void ShowWaitMessage(const CString& text) override { waitTexts.push_back(text); }
-  void HideWaitDialog() override { ++waitHidden; }
-  void StartPrintDirectThread(PRINT_DIRECT_INFO* info) override { directJobs.push_back(info); }
-  int CheckPrintService() override { return serviceOn; }
-  void WriteProgramLog(int level, const CString& text) override { programLog.emplace_back(level, text); }
-
-  CPrintQueue queue;
-  std::vector<size_t> startedJobs;
-  bool importing = false;
-  int importsStarted = 0;
-  std::vector<CString> waitTexts;
-  int waitHidden = 0;
-  std::vector<PRINT_DIRECT_INFO*> directJobs;
-  int serviceOn = 0;
-  std::vector<std::pair<int, CString>> programLog;
-};
 
 class PageBridgeTest : public ::testing::Test {
  protected:

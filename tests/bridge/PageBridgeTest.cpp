@@ -149,6 +149,13 @@ TEST_F(PageBridgeTest, OpenTabViewNavigatesThisTabPastTheFirstBar) {
   EXPECT_EQ(Eval("window.external.openTabView('t|javascript:alert(1)')").toBool(), false);
   EXPECT_EQ(Eval("window.external.openTabView('a|http:javascript:alert(1)')").toBool(), false);
   EXPECT_TRUE(navigations.empty());
+  // Each refused address is named in the log once; a text without a bar
+  // names none.
+  const std::vector<std::pair<int, CString>> refused = {
+      {1, Ansi("不是 http 或 https 网页的地址，未打开：file:///etc/passwd")},
+      {1, Ansi("不是 http 或 https 网页的地址，未打开：javascript:alert(1)")},
+      {1, Ansi("不是 http 或 https 网页的地址，未打开：http:javascript:alert(1)")}};
+  EXPECT_EQ(host.programLog, refused);
   const std::string target = Trusted("/early?x=a|b");
   QSignalSpy finished(m_page, &QWebEnginePage::loadFinished);
   EXPECT_EQ(Eval(QStringLiteral("window.external.openTabView('标题|%1')").arg(QString::fromStdString(target)))
