@@ -2,6 +2,7 @@
 // contents of its own): the label page opened by a script's window.open and
 // by a target=_blank link of the home page, its own 打印 button, the label
 // on the private printer and the result in that tab's row.
+#include <QImage>
 #include <QWebEnginePage>
 
 #include "AppTestSupport.h"
@@ -9,6 +10,7 @@
 #include "FVGroupView.h"
 #include "MainFrame.h"
 #include "PrintTestSupport.h"
+#include "Screenshots.h"
 
 namespace apptest {
 namespace {
@@ -31,8 +33,10 @@ class PrintFromOpenedTabTest : public ClientWithPrinterTest {
     return value;
   }
 
-  // The label page the home tab opens with `script`, once it has loaded.
+  // The label page the home tab (the first) opens with `script`, once it
+  // has loaded.
   CFVGroupView* LabelPageOpenedBy(const QString& script) {
+    Tabs()->setCurrentIndex(0);
     CFVGroupView* home = Frame()->GetActiveView();
     const int before = Tabs()->count();
     Eval(home, script);
@@ -80,9 +84,33 @@ TEST_F(PrintFromOpenedTabTest, TheLabelPageOpenedByTheHomePagePrintsAndShowsItsR
     ASSERT_FALSE(labels.empty());
     EXPECT_EQ(labels.back().body.substr(0, 30), "order_id=SF1000000001&tname=4*");
   }
-  // Each label came out at the order's size.
-  for (const auto& pdf : cups->Printed()) EXPECT_EQ(printtest::PdfInfo(pdf), "Pages: 1\nPage size: 288 x 432 pts\nPage rot: 0\n");
+  // Each label came out at the order's size, with ink on it.
+  for (const auto& pdf : cups->Printed()) {
+    EXPECT_EQ(printtest::PdfInfo(pdf), "Pages: 1\nPage size: 288 x 432 pts\nPage rot: 0\n");
+    EXPECT_GE(printtest::InkedRowsOf(pdf).first, 0) << pdf;
+  }
   EXPECT_TRUE(boxes.empty());
+  // What the user sees: the opened label page with the order's result, once
+  // its green text is on the screen.
+  CFVGroupView* tab = Frame()->GetActiveView();
+  const QVariantList cell = Eval(tab, QStringLiteral("(function (r) { return [r.left, r.top, r.width, r.height]; })"
+                                                     "(rowOf('SF1000000001').querySelector('.result')"
+                                                     ".getBoundingClientRect())"))
+                                .toList();
+  ASSERT_EQ(cell.size(), 4);
+  const QRect area(tab->mapTo(Frame(), QPoint(cell[0].toInt(), cell[1].toInt())),
+                   QSize(cell[2].toInt(), cell[3].toInt()));
+  QImage shot;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        shot = Frame()->grab().toImage();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+          for (int x = area.left(); x <= area.right(); ++x)
+            if (shot.pixelColor(x, y) == QColor(0x1b, 0x7a, 0x2f)) return true;
+        return false;
+      },
+      20000));
+  EXPECT_TRUE(testing_support::SaveScreenshot(shot, QStringLiteral("print-from-opened-tab")));
 }
 
 }  // namespace
