@@ -237,7 +237,12 @@ TEST_P(BadHomeTest, LeavesAUsableFirstTab) {
     gone.Stop();
   }
   CFVGroupView* view = NewTab();
-  ASSERT_TRUE(WaitFirstLoad(view));
+  if (GetParam() == BadHome::Unreachable) {
+    ASSERT_TRUE(WaitFirstLoad(view));
+  } else {
+    // Without a link the home address is no web page: nothing loads.
+    EXPECT_EQ(view->GetApplication()->url(), QUrl());
+  }
   EXPECT_EQ(m_frame->count(), 1);
   ASSERT_TRUE(Load(view, Url("/orders")));
   EXPECT_TRUE(WaitUntil([&] { return m_frame->LabelAt(0) == Ansi("订单查询"); }));

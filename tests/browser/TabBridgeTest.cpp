@@ -215,6 +215,12 @@ TEST_F(TabBridgeTest, NoPageBringsALocalFileIntoATab) {
     EXPECT_EQ(CalledHome("file"), 0u);
   }
   EXPECT_EQ(m_frame->count(), tabs);
+  // Nor can it read one.
+  EXPECT_EQ(Eval(view, QStringLiteral("(function () { try { var q = new XMLHttpRequest(); q.open('GET', '%1', false);"
+                                      " q.send(null); return q.responseText; } catch (e) { return 'refused'; } })()")
+                           .arg(file))
+                .toString(),
+            QStringLiteral("refused"));
   for (int i = 0; i < m_frame->count(); ++i)
     EXPECT_FALSE(m_frame->ViewAt(i)->GetApplication()->url().isLocalFile()) << "tab " << i;
 }
