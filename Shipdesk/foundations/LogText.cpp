@@ -1,5 +1,6 @@
 #include "LogText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <deque>
@@ -47,34 +48,46 @@ int HexValue(char c) {
 
 // --- Remembered ids ---------------------------------------------------------
 
-// Where one byte of an id, written in any encoding a line may carry it in,
-// ends when it starts at `at`; npos when another byte stands there.
-size_t MatchIdByte(std::string_view text, size_t at, char byte) {
-  if (at >= text.size()) return std::string_view::npos;
-  if (text[at] == byte) return at + 1;
+// Where one byte of an id ends when it starts at `at`, for each encoding a
+// line may write it in; none when another byte stands there.
+std::vector<size_t> MatchIdByte(std::string_view text, size_t at, char byte) {
+  std::vector<size_t> ends;
+  if (at >= text.size()) return ends;
+  if (text[at] == byte) ends.push_back(at + 1);
   if (text[at] == '%' && at + 2 < text.size()) {
     const int high = HexValue(text[at + 1]);
     const int low = HexValue(text[at + 2]);
-    if (high >= 0 && low >= 0 && static_cast<char>(high * 16 + low) == byte) return at + 3;
+    if (high >= 0 && low >= 0 && static_cast<char>(high * 16 + low) == byte) ends.push_back(at + 3);
   }
-  if (byte == ' ' && text[at] == '+') return at + 1;
+  if (byte == ' ' && text[at] == '+') ends.push_back(at + 1);
   static constexpr struct {
     char byte;
     std::string_view written;
   } kEscapes[] = {{'&', "&amp;"}, {'<', "&lt;"},  {'>', "&gt;"},   {'"', "&quot;"},
                   {'\'', "&#39;"}, {'"', "\\\""}, {'\\', "\\\\"}, {'/', "\\/"}};
   for (const auto& escape : kEscapes) {
-    if (escape.byte == byte && HasAt(text, at, escape.written)) return at + escape.written.size();
+    if (escape.byte == byte && HasAt(text, at, escape.written)) ends.push_back(at + escape.written.size());
   }
-  return std::string_view::npos;
+  return ends;
 }
 
+// Where the id ends when it starts at `at` (the longest way it can be read
+// there), or npos. A byte may be written more than one way ("&" or "&amp;"),
+// so every way is followed at once.
 size_t MatchIdAt(std::string_view text, size_t at, std::string_view id) {
+  std::vector<size_t> ends{at};
+  std::vector<size_t> next;
   for (char byte : id) {
-    at = MatchIdByte(text, at, byte);
-    if (at == std::string_view::npos) return at;
+    next.clear();
+    for (size_t from : ends) {
+      for (size_t end : MatchIdByte(text, from, byte)) {
+        if (std::find(next.begin(), next.end(), end) == next.end()) next.push_back(end);
+      }
+    }
+    if (next.empty()) return std::string_view::npos;
+    ends.swap(next);
   }
-  return at;
+  return *std::max_element(ends.begin(), ends.end());
 }
 
 std::string MaskRememberedIds(std::string_view text) {
@@ -88,6 +101,9 @@ std::string MaskRememberedIds(std::string_view text) {
     std::string next;
     size_t from = 0;
     for (size_t at = 0; at < masked.size(); ++at) {
+      // Only these can start the id in one of its encodings.
+      const char c = masked[at];
+      if (c != id[0] && c != '%' && c != '+' && c != '&' && c != '\\') continue;
       const size_t end = MatchIdAt(masked, at, id);
       if (end == std::string_view::npos) continue;
       next.append(masked, from, at - from);
@@ -218,7 +234,9 @@ std::string MaskSidParameters(std::string_view text) {
   size_t from = 0;
   for (size_t at = 0; at + 4 <= text.size(); ++at) {
     if (!IsSidAt(text, at)) continue;
-    if (at > 0 && IsNameByte(text[at - 1])) continue;  // "basid=" is another name
+    // "basid=" is another name; "%3Fsid%3D" is "?sid=" encoded.
+    const bool afterEncodedByte = at >= 3 && text[at - 3] == '%' && HexValue(text[at - 2]) >= 0 && HexValue(text[at - 1]) >= 0;
+    if (at > 0 && IsNameByte(text[at - 1]) && !afterEncodedByte) continue;
     size_t next = at + 3;
     // A quoted name ("sid": in JSON) ends with its quote.
     if (at > 0 && (text[at - 1] == '"' || text[at - 1] == '\'') && next < text.size() && text[next] == text[at - 1]) {

@@ -79,10 +79,16 @@ bool StartDetached(int fd, bool script, const std::string& argv0, std::string& w
     ::setsid();
     const pid_t grandchild = ::fork();
     if (grandchild == 0) {
+      ::signal(SIGPIPE, SIG_DFL);
+      // Our end-signal handler would speak into the client's pipe until the
+      // exec; a signal its starter ignores stays ignored.
+      for (int end : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction before {};
+        if (::sigaction(end, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) ::signal(end, SIG_DFL);
+      }
       sigset_t none;
       ::sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      ::signal(SIGPIPE, SIG_DFL);
       // The report pipe keeps out of the sealed copy's place.
       if (reportFd == kScriptDescriptor) reportFd = ::fcntl(reportFd, F_DUPFD_CLOEXEC, kScriptDescriptor + 1);
       // The sealed copy as descriptor 3 (dup2 leaves it open across the

@@ -89,8 +89,8 @@ window.external.printMailLable('SFSIG2', '4*6');
             "</title><class>x/notice/</class><time>2026-12-17 10:00:00</time><content>c</content>"
             "<reader>dialog</reader><url></url></data>";
   }
-  const std::pair<int, const char*> signals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
-  for (const auto& [signal, name] : signals) {
+  const std::pair<int, const char*> endSignals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+  for (const auto& [signal, name] : endSignals) {
     SCOPED_TRACE(name);
     sim->Reset();
     std::filesystem::remove_all(m_work.path() / "log");
@@ -155,7 +155,9 @@ TEST_F(EndSignalTest, WhatHappensBeforeTheSignInIsLoggedAndASignalEndsTheDialog)
     sim->Reset();
     std::filesystem::remove_all(m_work.path() / "log");
     std::filesystem::remove(m_work.path() / "boxes.txt");
-    if (c.offer) ASSERT_TRUE(sim->OfferUpdate("9.0.0.0", "", c.offer));
+    if (c.offer) {
+      ASSERT_TRUE(sim->OfferUpdate("9.0.0.0", "", c.offer));
+    }
     ::signal(SIGTERM, SIG_DFL);
     ProgramRun run(m_work.path(), Environment({{"SHIPDESK_DEMO_SIGNIN", c.signIn}}));
     ASSERT_TRUE(run.WaitFor("login-shown")) << run.Events();
