@@ -235,7 +235,8 @@ std::string MaskSidParameters(std::string_view text) {
   for (size_t at = 0; at + 4 <= text.size(); ++at) {
     if (!IsSidAt(text, at)) continue;
     // "basid=" is another name; "%3Fsid%3D" is "?sid=" encoded.
-    const bool afterEncodedByte = at >= 3 && text[at - 3] == '%' && HexValue(text[at - 2]) >= 0 && HexValue(text[at - 1]) >= 0;
+    const bool afterEncodedByte =
+        at >= 3 && text[at - 3] == '%' && HexValue(text[at - 2]) >= 0 && HexValue(text[at - 1]) >= 0;
     if (at > 0 && IsNameByte(text[at - 1]) && !afterEncodedByte) continue;
     size_t next = at + 3;
     // A quoted name ("sid": in JSON) ends with its quote.

@@ -9,8 +9,11 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "ProgramRun.h"
@@ -123,15 +126,16 @@ window.external.printMailLable('SFSIG2', '4*6');
     // 退出's own way: its command, and the job that waited is named.
     EXPECT_NE(log.find(" 退出\r\n"), std::string::npos) << log;
     const bool firstStarted = log.find("开始下载运单：SFSIG1") != std::string::npos;
-    EXPECT_NE(log.find(std::string("程序退出，未打印运单：") + (firstStarted ? "SFSIG2" : "SFSIG1")), std::string::npos)
-        << log;
+    const std::string dropped = firstStarted ? "SFSIG2" : "SFSIG1";
+    EXPECT_NE(log.find("程序退出，未打印运单：" + dropped), std::string::npos) << log;
     // The store is whole: the sign-in's message, and the keep-alive's
     // messages all or none (their reply may not have come before the end).
     const std::vector<std::string> titles = StoredTitles();
     ASSERT_FALSE(titles.empty());
     EXPECT_NE(titles.front(), "unreadable");
     EXPECT_EQ(std::count(titles.begin(), titles.end(), "系统维护通知"), 1);
-    const auto notes = std::count_if(titles.begin(), titles.end(), [](const std::string& t) { return t.starts_with("note"); });
+    const auto notes =
+        std::count_if(titles.begin(), titles.end(), [](const std::string& t) { return t.starts_with("note"); });
     EXPECT_TRUE(notes == 0 || notes == kKeepAliveMessages) << notes;
     EXPECT_EQ(testing_support::ReadFileBytes(m_work.path() / "boxes.txt"), "") << "a message came after the signal";
   }

@@ -72,7 +72,8 @@ TEST_F(LabelWorkerTest, EveryStepIsLoggedForTheHttpAndTheSoapSource) {
 // keeps what follows it, the NUL escaped as every control byte is.
 TEST_F(LabelWorkerTest, ANulInThePagesOrderIdsDoesNotCutTheLogLine) {
   PrintOne(Job(std::string("SF1\0TAIL", 8)));
-  EXPECT_TRUE(Logged(Ansi("开始下载运单：") + "SF1\\x00TAIL")) << testing_support::ReadFileBytes(m_work.path() / "app.log");
+  EXPECT_TRUE(Logged(Ansi("开始下载运单：") + "SF1\\x00TAIL"))
+      << testing_support::ReadFileBytes(m_work.path() / "app.log");
 }
 
 TEST_F(LabelWorkerTest, QuotesBlanksAndPercentInTheLabelPathStayOneArgument) {

@@ -135,21 +135,35 @@ TEST_F(UpdateOfferTest, ALinkPlantedAtThePackagePathRedirectsNothing) {
   EXPECT_FALSE(std::filesystem::exists(Work() / "victim-ran.txt"));
 }
 
-// Another file put under the package's name after its digest was checked,
-// by a new file or by a rename over it: what starts is still the checked one.
-TEST_F(UpdateOfferTest, APackageSwappedAfterItsCheckIsNotWhatStarts) {
-  const std::string evilScript = RecordingScript("swapped-ran.txt");
-  for (const bool byRename : {false, true}) {
-    SCOPED_TRACE(byRename ? "renamed over it" : "a new file in its place");
+// After the package's digest was checked, another file is put under its
+// name (a new file, or a rename over it), or the file itself is rewritten in
+// place, same length, by a writer of the same user: what runs is still the
+// checked package, and so is what a script's interpreter reads after the
+// start.
+TEST_F(UpdateOfferTest, APackageSwappedOrRewrittenAfterItsCheckIsNotWhatRuns) {
+  enum class Change { NewFile, Rename, InPlace };
+  const std::pair<Change, const char*> changes[] = {
+      {Change::NewFile, "a new file in its place"},
+      {Change::Rename, "renamed over it"},
+      {Change::InPlace, "rewritten in place"},
+  };
+  for (const auto& [change, label] : changes) {
+    SCOPED_TRACE(label);
     sim->Reset();
     std::filesystem::remove(Record());
     ASSERT_TRUE(sim->OfferUpdate("2.0.0.0"));
     int swaps = 0;
+    std::string evilScript;
     update::SetBeforePackageStart([&](const std::string& path) {
+      evilScript = RecordingScriptOfSize("swapped-ran.txt", std::filesystem::file_size(path));
+      if (change == Change::InPlace) {
+        swaps += RewriteInPlace(path, evilScript);
+        return;
+      }
       const auto evil = Work() / "evil.sh";
       testing_support::WriteFileBytes(evil, evilScript);
       ::chmod(evil.c_str(), 0700);
-      if (byRename) {
+      if (change == Change::Rename) {
         swaps += ::rename(evil.c_str(), path.c_str()) == 0;
       } else {
         ::unlink(path.c_str());
@@ -165,32 +179,9 @@ TEST_F(UpdateOfferTest, APackageSwappedAfterItsCheckIsNotWhatStarts) {
     EXPECT_EQ(swaps, 1);
     EXPECT_TRUE(WaitForRecord());
     EXPECT_EQ(testing_support::ReadFileBytes(Record()), "update package ran with 0 arguments\n");
-    EXPECT_EQ(testing_support::ReadFileBytes(Package()), evilScript) << "the swap did happen";
+    EXPECT_EQ(testing_support::ReadFileBytes(Package()), evilScript) << "the change did happen";
     EXPECT_FALSE(std::filesystem::exists(Work() / "swapped-ran.txt"));
   }
-}
-
-// The file is rewritten in place, same length, after its digest was checked
-// (a writer of the same user that kept it open, or opened it again): what
-// runs is still the checked package, and so is what a script's interpreter
-// reads after the start.
-TEST_F(UpdateOfferTest, AFileRewrittenInPlaceAfterItsCheckIsNotWhatRuns) {
-  ASSERT_TRUE(sim->OfferUpdate("2.0.0.0"));
-  int rewrites = 0;
-  std::string evil;
-  update::SetBeforePackageStart([&](const std::string& path) {
-    evil = RecordingScriptOfSize("rewritten-ran.txt", std::filesystem::file_size(path));
-    rewrites += RewriteInPlace(path, evil);
-  });
-  CUpdateChecker checker;
-  ASSERT_TRUE(checker.HasNewVersion());
-  EXPECT_TRUE(checker.DownloadAndRun());
-  update::SetBeforePackageStart({});
-  EXPECT_EQ(rewrites, 1);
-  EXPECT_TRUE(WaitForRecord());
-  EXPECT_EQ(testing_support::ReadFileBytes(Record()), "update package ran with 0 arguments\n");
-  EXPECT_EQ(testing_support::ReadFileBytes(Package()), evil) << "the rewrite did happen";
-  EXPECT_FALSE(std::filesystem::exists(Work() / "rewritten-ran.txt"));
 }
 
 // A thread of the same user rewrites the package in place, same length, as
