@@ -212,9 +212,10 @@ TEST_F(UpdateTest, OnlyTheAnnouncedPackageFromACompanyHostIsStarted) {
     if (c.started) {
       EXPECT_TRUE(WaitForRecord());
       EXPECT_EQ(testing_support::ReadFileBytes(Record()), "update package ran with 0 arguments\n");
+      // What runs is the sealed copy in memory: the file stays the user's
+      // only and is never made executable.
       EXPECT_EQ(std::filesystem::status(Package()).permissions() & std::filesystem::perms::all,
-                std::filesystem::perms::owner_all)
-          << "executable for the user only";
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
       EXPECT_FALSE(std::filesystem::exists(folder.path() / updatetest::kUpdateFolder / "stale.exe"));
     } else {
       testing_support::PumpUntil([] { return false; }, 300);  // a wrongly started package would write by now
