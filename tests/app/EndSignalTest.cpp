@@ -143,29 +143,39 @@ window.external.printMailLable('SFSIG2', '4*6');
 
 // Before the sign-in the log has a file of its own: an offer refused by the
 // login dialog's update worker and a refused sign-in are in it, and a signal
-// at the dialog ends the program with the closing line.
+// at the dialog ends the program with the closing line, also while the
+// update worker is fetching a package into the dialog.
 TEST_F(EndSignalTest, WhatHappensBeforeTheSignInIsLoggedAndASignalEndsTheDialog) {
   const struct {
     const char* label;
-    const char* signIn;       // "" to leave the dialog alone
-    const char* offer;        // a signature case of the update offer, or null for none
-    const char* loggedLine;   // in the start-up log
+    const char* signIn;         // "" to leave the dialog alone
+    const char* packageCase;    // of the update offer, or null for none
+    const char* signatureCase;  // of the update offer
+    const char* waitForLine;     // in the start-up log, before the signal is sent
+    const char* waitForRequest;  // to the simulator, before the signal is sent
+    const char* afterSignal;     // in the start-up log after the end
   } cases[] = {
-      {"an offer signed with another key", "", "otherkey", "update refused: "},
-      {"a wrong password", "demo:wrongpass", nullptr, "AccounVerifying return:"},
+      {"an offer signed with another key", "", "", "otherkey", "update refused: ", nullptr, "update refused: "},
+      {"a wrong password", "demo:wrongpass", nullptr, "", "AccounVerifying return:", nullptr, "AccounVerifying return:"},
+      {"a package trickling in", "", "trickle", "", nullptr, "/download/", "update failed: the package download"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     sim->Reset();
     std::filesystem::remove_all(m_work.path() / "log");
     std::filesystem::remove(m_work.path() / "boxes.txt");
-    if (c.offer) {
-      ASSERT_TRUE(sim->OfferUpdate("9.0.0.0", "", c.offer));
+    if (c.packageCase) {
+      ASSERT_TRUE(sim->OfferUpdate("9.0.0.0", c.packageCase, c.signatureCase));
     }
     ::signal(SIGTERM, SIG_DFL);
     ProgramRun run(m_work.path(), Environment({{"SHIPDESK_DEMO_SIGNIN", c.signIn}}));
     ASSERT_TRUE(run.WaitFor("login-shown")) << run.Events();
-    ASSERT_TRUE(PumpUntil([&] { return LogHolds(c.loggedLine); }, 60000)) << AppLog();
+    if (c.waitForLine) {
+      ASSERT_TRUE(PumpUntil([&] { return LogHolds(c.waitForLine); }, 60000)) << AppLog();
+    }
+    if (c.waitForRequest) {
+      ASSERT_TRUE(PumpUntil([&] { return !RequestsTo(c.waitForRequest).empty(); }, 60000));
+    }
     ASSERT_GE(EndWith(run, SIGTERM), 0) << run.Events();
     EXPECT_EQ(run.WaitForExit(1000), 0) << run.Errors();
     // One file, the start-up log, from its banner to the closing line.
@@ -179,7 +189,9 @@ TEST_F(EndSignalTest, WhatHappensBeforeTheSignInIsLoggedAndASignalEndsTheDialog)
     EXPECT_EQ(log.rfind("[SYSTEM]", 0), 0u) << log;
     EXPECT_NE(log.find("收到结束信号 SIGTERM，程序退出"), std::string::npos) << log;
     EXPECT_NE(log.find("客户端程序退出！"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.afterSignal), std::string::npos) << log;
     EXPECT_EQ(log.find("用户按了取消按钮"), std::string::npos) << "nobody pressed it: " << log;
+    EXPECT_FALSE(std::filesystem::exists(m_work.path() / "update-package-ran.txt"));
   }
 }
 
