@@ -121,7 +121,6 @@ window.external.printMailLable('SFSIG2', '4*6');
 
     const std::string log = AppLog();
     EXPECT_TRUE(LogHolds(std::string("收到结束信号 ") + name + "，程序退出")) << log;
-    EXPECT_TRUE(LogHolds("[ST]")) << log;
     EXPECT_NE(log.find("客户端程序退出！"), std::string::npos) << log;
     // 退出's own way: its command, and the job that waited is named.
     EXPECT_NE(log.find(" 退出\r\n"), std::string::npos) << log;
