@@ -45,6 +45,9 @@ class CLogger {
 
   void Close();
   void Reopen();
+  // One finished message at `level`, taken whole: a NUL or any other control
+  // byte in it is escaped, never an end. Text from a page or a server goes
+  // here (or as a "%s" argument when it cannot hold a NUL).
   void WriteLine(int level, const std::string& message);
   std::string FormatNow(const char* format) const;
   static const char* LevelName(int level);

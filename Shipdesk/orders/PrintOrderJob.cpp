@@ -22,9 +22,10 @@ namespace {
 
 using platform::Utf8ToAnsiText;
 
-// A fixed text (UTF-8 here) followed by data, as one line at level ST.
+// A fixed text (UTF-8 here) followed by data, as one line at level ST. The
+// data goes whole, a NUL from a page included (the line escapes it).
 void LogStep(const char* utf8Text, const CString& data = {}) {
-  if (g_pAppLogger) g_pAppLogger->Log("%s", (Utf8ToAnsiText(utf8Text) + data).c_str());
+  if (g_pAppLogger) g_pAppLogger->WriteLine(4, Utf8ToAnsiText(utf8Text) + data);
 }
 
 constexpr int kErrorLevel = 1;

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "Fetchkit.h"
 #include "LoginDlgTemplate.h"
 #include "Resources.h"
 #include "StringTable.h"
@@ -193,6 +194,11 @@ void CLoginDlg::AskForNewVersion() {
 // close requests are refused until then. Without a worker the user is given
 // the way out at once.
 void CLoginDlg::StartUpdateWorker() {
+  // The program is ending (an end signal): no update starts.
+  if (CFetchkit::IsShuttingDown()) {
+    ShowUpdateFailed();
+    return;
+  }
   m_bUpdateWorkerRunning = true;
   if (!StartWorker([this] { UpdateCheckThreadProc(this); })) ShowUpdateFailed();
 }

@@ -43,6 +43,10 @@ class CLoginDlg : public QDialog, public platform::gui::MessageTarget {
   CString GetAccountId() const { return m_strAccountId; }
   CString GetUserCId() const { return m_strUserCId; }
 
+  // True from the update worker's start until its failure report or its
+  // cancel: it uses the dialog until then. GUI thread only.
+  bool IsUpdateWorkerRunning() const { return m_bUpdateWorkerRunning; }
+
   // The update worker reports a failed update; from any thread (a worker's
   // call waits until the dialog has changed).
   void ShowUpdateFailed();

@@ -11,6 +11,7 @@
 #include "ComboBoxSearch.h"
 #include "DiskInfo.h"
 #include "Fetchkit.h"
+#include "LogText.h"
 #include "Logger.h"
 #include "NewsHandoff.h"
 #include "LoginDlg.h"
@@ -187,6 +188,8 @@ int CLoginDlg::AccountVerify() {
     // Its server messages reach the message component on the GUI thread.
     KeepReplyForNews(text);
     m_strSessionId = task.GetSessionId();
+    // From here the id is masked in every log line, whatever its form.
+    RememberSessionId(m_strSessionId);
     m_strAccountId = task.GetValue("customerId");
     result = 1;
   } else {

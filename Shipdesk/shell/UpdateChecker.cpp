@@ -47,12 +47,13 @@ std::mutex g_settingsLock;  // the two below
 update::PackageLimits g_defaultLimits;
 std::function<void(const std::string&)> g_beforePackageStart;
 
+// Server texts go whole into the line, a NUL included.
 void LogText(const std::string& text) {
-  if (g_pAppLogger) g_pAppLogger->Log("%s", text.c_str());
+  if (g_pAppLogger) g_pAppLogger->WriteLine(4, text);
 }
 
 void LogError(const std::string& text) {
-  if (g_pAppLogger) g_pAppLogger->LogLevel(1, "%s", text.c_str());
+  if (g_pAppLogger) g_pAppLogger->WriteLine(1, text);
 }
 
 // The C library's decimal conversion, kept inside int (an overflowing text
@@ -299,12 +300,10 @@ bool CUpdateChecker::FetchVerifyAndStart() {
     LogError(std::string("update failed: the package download ") + DownloadEndText(download.end) + " (status " +
              std::to_string(download.httpStatus) + ", " + std::to_string(download.bytes) + " bytes, cap " +
              std::to_string(m_packageLimits.maxBytes) + ") from " + m_strPackageUrl);
-  } else if (!package.FinishWriting(why)) {
+  } else if (!package.FinishWriting(why) || !package.Seal(m_packageLimits.maxBytes, why)) {
     LogError("update failed: " + why);
-  } else if (const std::string digest = package.Sha256(m_packageLimits.maxBytes); digest != m_strPackageDigest) {
+  } else if (const std::string digest = package.Sha256(); digest != m_strPackageDigest) {
     LogError("update refused: package digest " + digest + " is not the signed " + m_strPackageDigest);
-  } else if (!package.MakeExecutable(why)) {
-    LogError("update failed: " + why);
   } else {
     RunBeforePackageStart(folder + name);
     if (!package.Start(why)) {

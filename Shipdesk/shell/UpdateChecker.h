@@ -11,10 +11,10 @@
 // reply is signed with the provisioned update key (UpdateSignature.h), the
 // package address is http or https on one of the company's hosts, the file
 // name taken from it is a plain name, and the file's SHA-256 is the signed
-// digest. The file is created, written, hashed, made executable and started
-// through one descriptor (UpdatePackageFile.h), within a size cap, an
-// overall time limit and a stall limit. Every version question runs off the
-// GUI thread.
+// digest. The file is created and written through one descriptor, copied
+// into a sealed in-memory file, and hashed and started from that copy
+// (UpdatePackageFile.h), within a size cap, an overall time limit and a
+// stall limit. Every version question runs off the GUI thread.
 
 #include <chrono>
 #include <cstdint>

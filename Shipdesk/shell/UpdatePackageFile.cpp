@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -36,10 +38,33 @@ void CloseIfOpen(int& fd) {
   ::_exit(status);
 }
 
-// Runs `fd` in a grandchild in a session of its own, so the package is
-// nobody's child here and outlives us. A pipe that the exec closes tells
-// whether the start succeeded: either copy writes errno into it on failure.
-bool StartDetached(int fd, const std::string& argv0, std::string& why) {
+constexpr int kAllSeals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL;
+// Where the started package finds its sealed copy when it is a script.
+constexpr int kScriptDescriptor = 3;
+
+bool IsScript(int fd) {
+  char head[2] = {};
+  return ::pread(fd, head, sizeof head, 0) == 2 && head[0] == '#' && head[1] == '!';
+}
+
+// In the forked copy: every descriptor from `first` on is closed at the
+// exec. Async-signal-safe (system calls only).
+void CloseOnExecFrom(int first) {
+  if (::close_range(static_cast<unsigned>(first), ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  // A kernel without close_range: each one in turn, up to the limit.
+  struct rlimit limit {};
+  int last = 65535;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 1u << 20) {
+    last = static_cast<int>(limit.rlim_cur) - 1;
+  }
+  for (int fd = first; fd <= last; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// Runs the sealed copy `fd` in a grandchild in a session of its own, so the
+// package is nobody's child here and outlives us. A pipe that the exec
+// closes tells whether the start succeeded: either copy writes errno into
+// it on failure.
+bool StartDetached(int fd, bool script, const std::string& argv0, std::string& why) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
     why = SystemError("pipe");
@@ -50,20 +75,38 @@ bool StartDetached(int fd, const std::string& argv0, std::string& why) {
   const pid_t child = ::fork();
   if (child == 0) {
     // Only async-signal-safe calls from here on: other threads were running.
+    int reportFd = report[1];
     ::setsid();
     const pid_t grandchild = ::fork();
     if (grandchild == 0) {
+      ::signal(SIGPIPE, SIG_DFL);
+      // Our end-signal handler would speak into the client's pipe until the
+      // exec; a signal its starter ignores stays ignored.
+      for (int end : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction before {};
+        if (::sigaction(end, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) ::signal(end, SIG_DFL);
+      }
       sigset_t none;
       ::sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      ::signal(SIGPIPE, SIG_DFL);
-      // A script's interpreter reads the file as /dev/fd/N: it stays open.
-      if (::fcntl(fd, F_SETFD, 0) == 0) ::fexecve(fd, argv, envp);
+      // The report pipe keeps out of the sealed copy's place.
+      if (reportFd == kScriptDescriptor) reportFd = ::fcntl(reportFd, F_DUPFD_CLOEXEC, kScriptDescriptor + 1);
+      // The sealed copy as descriptor 3 (dup2 leaves it open across the
+      // exec), everything of ours above it closed at the exec.
+      bool placed = reportFd >= 0;
+      if (placed && fd != kScriptDescriptor) placed = ::dup2(fd, kScriptDescriptor) == kScriptDescriptor;
+      if (placed && fd == kScriptDescriptor) placed = ::fcntl(fd, F_SETFD, 0) == 0;
+      if (placed) {
+        CloseOnExecFrom(kScriptDescriptor + 1);
+        // A program needs no descriptor for itself; a script's interpreter
+        // reads /dev/fd/3.
+        if (script || ::fcntl(kScriptDescriptor, F_SETFD, FD_CLOEXEC) == 0) ::fexecve(kScriptDescriptor, argv, envp);
+      }
     }
     if (grandchild > 0) EndCopy(0);
     // The exec or the second fork failed.
     const int error = errno;
-    [[maybe_unused]] const ssize_t sent = ::write(report[1], &error, sizeof error);
+    if (reportFd >= 0) [[maybe_unused]] const ssize_t sent = ::write(reportFd, &error, sizeof error);
     EndCopy(127);
   }
   ::close(report[1]);
@@ -86,6 +129,35 @@ bool StartDetached(int fd, const std::string& argv0, std::string& why) {
     return false;
   }
   return true;
+}
+
+// Copies `from` (read from its start) into `to`, at most `maxBytes`.
+bool CopyBytes(int from, int to, std::uint64_t maxBytes, std::string& why) {
+  std::vector<char> block(256 * 1024);
+  std::uint64_t offset = 0;
+  for (;;) {
+    const ssize_t got = ::pread(from, block.data(), block.size(), static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = SystemError("read the package");
+      return false;
+    }
+    if (got == 0) return true;
+    offset += static_cast<std::uint64_t>(got);
+    if (offset > maxBytes) {
+      why = "the package grew past " + std::to_string(maxBytes) + " bytes";
+      return false;
+    }
+    for (ssize_t written = 0; written < got;) {
+      const ssize_t put = ::write(to, block.data() + written, static_cast<size_t>(got - written));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        why = SystemError("copy the package into memory");
+        return false;
+      }
+      written += put;
+    }
+  }
 }
 
 }  // namespace
@@ -114,6 +186,7 @@ void ClearFolderAt(int folderFd) {
 PackageFile::~PackageFile() { Close(); }
 
 void PackageFile::Close() {
+  CloseIfOpen(m_sealed);
   CloseIfOpen(m_fd);
   CloseIfOpen(m_folder);
 }
@@ -160,19 +233,41 @@ bool PackageFile::FinishWriting(std::string& why) {
   return true;
 }
 
-std::string PackageFile::Sha256(std::uint64_t maxBytes) const {
-  if (m_fd < 0 || sodium_init() < 0) return {};
+bool PackageFile::Seal(std::uint64_t maxBytes, std::string& why) {
+  CloseIfOpen(m_sealed);
+  if (m_fd < 0) {
+    why = "no package file";
+    return false;
+  }
+  m_sealed = ::memfd_create(m_name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (m_sealed < 0) {
+    why = SystemError("memfd_create");
+    return false;
+  }
+  if (!CopyBytes(m_fd, m_sealed, maxBytes, why)) {
+    CloseIfOpen(m_sealed);
+    return false;
+  }
+  if (::fcntl(m_sealed, F_ADD_SEALS, kAllSeals) != 0 || ::fcntl(m_sealed, F_GET_SEALS) != kAllSeals) {
+    why = SystemError("seal the package copy");
+    CloseIfOpen(m_sealed);
+    return false;
+  }
+  return true;
+}
+
+std::string PackageFile::Sha256() const {
+  if (m_sealed < 0 || sodium_init() < 0) return {};
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
   std::vector<unsigned char> block(256 * 1024);
   std::uint64_t offset = 0;
   for (;;) {
-    const ssize_t got = ::pread(m_fd, block.data(), block.size(), static_cast<off_t>(offset));
+    const ssize_t got = ::pread(m_sealed, block.data(), block.size(), static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return {};
     if (got == 0) break;
     offset += static_cast<std::uint64_t>(got);
-    if (offset > maxBytes) return {};
     crypto_hash_sha256_update(&state, block.data(), static_cast<unsigned long long>(got));
   }
   unsigned char digest[crypto_hash_sha256_BYTES];
@@ -182,18 +277,12 @@ std::string PackageFile::Sha256(std::uint64_t maxBytes) const {
   return hex;
 }
 
-bool PackageFile::MakeExecutable(std::string& why) {
-  if (m_fd >= 0 && ::fchmod(m_fd, S_IRWXU) == 0) return true;
-  why = SystemError("make the package executable");
-  return false;
-}
-
 bool PackageFile::Start(std::string& why) {
-  if (m_fd < 0) {
-    why = "no package file";
+  if (m_sealed < 0) {
+    why = "no sealed package";
     return false;
   }
-  return StartDetached(m_fd, m_name, why);
+  return StartDetached(m_sealed, IsScript(m_sealed), m_name, why);
 }
 
 void PackageFile::Remove() {

@@ -5,6 +5,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "AboutDlg.h"
 #include "AppTestSupport.h"
 #include "platform/FileAttributes.h"
@@ -64,11 +66,20 @@ TEST_F(StartUpTest, WritesTheDatedLogFromTheBannerToTheExitLine) {
   ASSERT_TRUE(Start());
   Exit();
   std::vector<std::filesystem::path> logs;
-  for (const auto& entry : std::filesystem::directory_iterator("log")) logs.push_back(entry.path());
-  ASSERT_EQ(logs.size(), 1u);
-  EXPECT_EQ(logs[0].filename().string().rfind("FVGroup_demo_", 0), 0u) << logs[0];
-  const std::string text = platform::AnsiToUtf8Text(testing_support::ReadFileBytes(logs[0]));
-  // Nothing of the login reaches the file: the banner is its first line.
+  for (const auto& entry : std::filesystem::directory_iterator("log")) {
+    if (entry.path().extension() == ".log") logs.push_back(entry.path());
+  }
+  std::sort(logs.begin(), logs.end());
+  // The start-up log ("FVGroup_" and the date) and the user's.
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_EQ(logs[0].filename().string().rfind("FVGroup_2", 0), 0u) << logs[0];
+  EXPECT_EQ(logs[1].filename().string().rfind("FVGroup_demo_", 0), 0u) << logs[1];
+  const std::string startUp = platform::AnsiToUtf8Text(testing_support::ReadFileBytes(logs[0]));
+  EXPECT_EQ(startUp.rfind("[SYSTEM]", 0), 0u) << startUp;
+  EXPECT_NE(startUp.find("AccounVerifying return:"), std::string::npos) << "the login is in the start-up log";
+  EXPECT_NE(startUp.find("登录成功，日志转到：FVGroup_demo"), std::string::npos) << startUp;
+  const std::string text = platform::AnsiToUtf8Text(testing_support::ReadFileBytes(logs[1]));
+  // Nothing of the login reaches the user's file: the banner is its first line.
   EXPECT_EQ(text.rfind("[SYSTEM]", 0), 0u) << text;
   EXPECT_NE(text.find("=================================  SYSTEM START  ================================="),
             std::string::npos);
@@ -85,6 +96,10 @@ TEST_F(StartUpTest, CancelledFirstLoginEndsWithoutAFrameAndStillRecordsTheFirstR
   EXPECT_EQ(Exit(), 0);
   EXPECT_NE(ConfigFile().find("FirstRun=0"), std::string::npos);
   EXPECT_TRUE(RequestsTo("/portal/home").empty());
+  // The start-up log has the cancellation and the end.
+  const std::string log = AppLog();
+  EXPECT_NE(log.find("用户按了取消按钮"), std::string::npos) << log;
+  EXPECT_NE(log.find("客户端程序退出！"), std::string::npos) << log;
 }
 
 TEST_F(StartUpTest, TheUpdateRunningBoxCarriesTheApplicationTitle) {

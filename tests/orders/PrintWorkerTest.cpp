@@ -68,6 +68,14 @@ TEST_F(LabelWorkerTest, EveryStepIsLoggedForTheHttpAndTheSoapSource) {
   EXPECT_EQ(LogMessages(), expected);
 }
 
+// Order ids come from a page, which can put a NUL into them: the log line
+// keeps what follows it, the NUL escaped as every control byte is.
+TEST_F(LabelWorkerTest, ANulInThePagesOrderIdsDoesNotCutTheLogLine) {
+  PrintOne(Job(std::string("SF1\0TAIL", 8)));
+  EXPECT_TRUE(Logged(Ansi("开始下载运单：") + "SF1\\x00TAIL"))
+      << testing_support::ReadFileBytes(m_work.path() / "app.log");
+}
+
 TEST_F(LabelWorkerTest, QuotesBlanksAndPercentInTheLabelPathStayOneArgument) {
   const auto folder = m_work.path() / "it's a \"100%\" folder";
   std::filesystem::create_directory(folder);

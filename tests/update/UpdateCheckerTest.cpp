@@ -2,13 +2,16 @@
 // simulator program: version table, percentages, package names, the update
 // folder, the version reply (good and hostile) and every package case.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 
 #include <climits>
 #include <filesystem>
 #include <string>
 
+#include "UpdatePackageFile.h"
 #include "UpdateTestSupport.h"
 #include "WaitDialog.h"
 
@@ -135,6 +138,43 @@ TEST_F(UpdateTest, ClearFolderDeletesFilesAndKeepsFolders) {
   CUpdateChecker::ClearFolder(".\\NoSuchFolder\\");  // nothing to do, nothing reported
 }
 
+// The package file as written, hashed and started from its sealed copy,
+// whatever it holds: a program starts with its descriptor closed at the
+// exec, a script with it open for its interpreter; bytes that are neither
+// do not start, and the failure says why.
+TEST_F(UpdateTest, APackageIsHashedAndStartedFromItsSealedCopy) {
+  const struct {
+    const char* label;
+    std::string bytes;
+    bool starts;
+  } cases[] = {
+      {"a program", testing_support::ReadFileBytes("/usr/bin/true"), true},
+      {"a script", "#!/bin/sh\nexit 0\n", true},
+      {"neither", std::string("MZ\x90\0 no program", 15), false},
+  };
+  const std::string updates = (folder.path() / updatetest::kUpdateFolder).string() + "/";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_FALSE(c.bytes.empty());
+    update::PackageFile package;
+    std::string why;
+    ASSERT_TRUE(package.Create(updates, "package.bin", why)) << why;
+    ASSERT_EQ(::write(package.Descriptor(), c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+    ASSERT_TRUE(package.FinishWriting(why)) << why;
+    EXPECT_EQ(package.Sha256(), "") << "nothing is hashed before the sealed copy exists";
+    EXPECT_FALSE(package.Seal(c.bytes.size() - 1, why)) << "one byte over the cap";
+    ASSERT_TRUE(package.Seal(c.bytes.size(), why)) << why;
+    const QByteArray bytes(c.bytes.data(), static_cast<qsizetype>(c.bytes.size()));
+    EXPECT_EQ(package.Sha256(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString());
+    why.clear();
+    EXPECT_EQ(package.Start(why), c.starts) << why;
+    if (!c.starts) {
+      EXPECT_NE(why.find("Exec format error"), std::string::npos) << why;
+    }
+    package.Remove();
+  }
+}
+
 TEST_F(UpdateTest, TheVersionReplyFillsVersionAddressAndDigest) {
   ASSERT_TRUE(sim->OfferUpdate("1.0.1.0"));
   CUpdateChecker checker;
@@ -212,9 +252,10 @@ TEST_F(UpdateTest, OnlyTheAnnouncedPackageFromACompanyHostIsStarted) {
     if (c.started) {
       EXPECT_TRUE(WaitForRecord());
       EXPECT_EQ(testing_support::ReadFileBytes(Record()), "update package ran with 0 arguments\n");
+      // What runs is the sealed copy in memory: the file stays the user's
+      // only and is never made executable.
       EXPECT_EQ(std::filesystem::status(Package()).permissions() & std::filesystem::perms::all,
-                std::filesystem::perms::owner_all)
-          << "executable for the user only";
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
       EXPECT_FALSE(std::filesystem::exists(folder.path() / updatetest::kUpdateFolder / "stale.exe"));
     } else {
       testing_support::PumpUntil([] { return false; }, 300);  // a wrongly started package would write by now

@@ -2,6 +2,7 @@
 // signature is wrong, a link planted at the package's path while it
 // downloads, the package swapped between its check and its start, and
 // packages too large, lying about their length or trickling.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -32,6 +35,22 @@ class UpdateOfferTest : public UpdateTest {
     return "#!/bin/sh\necho ran >> " + record + "\n";
   }
   std::filesystem::path Work() const { return folder.path(); }
+
+  // A script of exactly `size` bytes that records its run in `record`.
+  static std::string RecordingScriptOfSize(const std::string& record, std::size_t size) {
+    std::string script = RecordingScript(record) + "exit 0\n#";
+    script.resize(size - 1, '#');
+    return script + "\n";
+  }
+  // Overwrites the file at `path` in place (same file, same length), as a
+  // writer holding it open would.
+  static bool RewriteInPlace(const std::filesystem::path& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    return written;
+  }
 };
 
 // Nothing is fetched, started or left behind unless the offer verifies with
@@ -116,21 +135,35 @@ TEST_F(UpdateOfferTest, ALinkPlantedAtThePackagePathRedirectsNothing) {
   EXPECT_FALSE(std::filesystem::exists(Work() / "victim-ran.txt"));
 }
 
-// Another file put under the package's name after its digest was checked,
-// by a new file or by a rename over it: what starts is still the checked one.
-TEST_F(UpdateOfferTest, APackageSwappedAfterItsCheckIsNotWhatStarts) {
-  const std::string evilScript = RecordingScript("swapped-ran.txt");
-  for (const bool byRename : {false, true}) {
-    SCOPED_TRACE(byRename ? "renamed over it" : "a new file in its place");
+// After the package's digest was checked, another file is put under its
+// name (a new file, or a rename over it), or the file itself is rewritten in
+// place, same length, by a writer of the same user: what runs is still the
+// checked package, and so is what a script's interpreter reads after the
+// start.
+TEST_F(UpdateOfferTest, APackageSwappedOrRewrittenAfterItsCheckIsNotWhatRuns) {
+  enum class Change { NewFile, Rename, InPlace };
+  const std::pair<Change, const char*> changes[] = {
+      {Change::NewFile, "a new file in its place"},
+      {Change::Rename, "renamed over it"},
+      {Change::InPlace, "rewritten in place"},
+  };
+  for (const auto& [change, label] : changes) {
+    SCOPED_TRACE(label);
     sim->Reset();
     std::filesystem::remove(Record());
     ASSERT_TRUE(sim->OfferUpdate("2.0.0.0"));
     int swaps = 0;
+    std::string evilScript;
     update::SetBeforePackageStart([&](const std::string& path) {
+      evilScript = RecordingScriptOfSize("swapped-ran.txt", std::filesystem::file_size(path));
+      if (change == Change::InPlace) {
+        swaps += RewriteInPlace(path, evilScript);
+        return;
+      }
       const auto evil = Work() / "evil.sh";
       testing_support::WriteFileBytes(evil, evilScript);
       ::chmod(evil.c_str(), 0700);
-      if (byRename) {
+      if (change == Change::Rename) {
         swaps += ::rename(evil.c_str(), path.c_str()) == 0;
       } else {
         ::unlink(path.c_str());
@@ -146,9 +179,93 @@ TEST_F(UpdateOfferTest, APackageSwappedAfterItsCheckIsNotWhatStarts) {
     EXPECT_EQ(swaps, 1);
     EXPECT_TRUE(WaitForRecord());
     EXPECT_EQ(testing_support::ReadFileBytes(Record()), "update package ran with 0 arguments\n");
-    EXPECT_EQ(testing_support::ReadFileBytes(Package()), evilScript) << "the swap did happen";
+    EXPECT_EQ(testing_support::ReadFileBytes(Package()), evilScript) << "the change did happen";
     EXPECT_FALSE(std::filesystem::exists(Work() / "swapped-ran.txt"));
   }
+}
+
+// A thread of the same user rewrites the package in place, same length, as
+// soon as it is whole or its mode changes: whenever the rewrite lands, the
+// rewritten bytes never run. Either the checked package starts, or the copy
+// took the rewritten bytes and the digest refuses them.
+TEST_F(UpdateOfferTest, ARewriteRacingTheCheckNeverRunsItsBytes) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    sim->Reset();
+    std::filesystem::remove(Record());
+    ASSERT_TRUE(sim->OfferUpdate("2.0.0.0"));
+    std::atomic<bool> done{false};
+    std::atomic<int> rewrites{0};
+    std::thread writer([&] {
+      // Until it has rewritten the file once; a file refused and gone
+      // before that (it cannot be: the refusal needs the rewrite) ends it.
+      for (int i = 0; i < 5000000 && rewrites == 0; ++i) {
+        struct stat info {};
+        if (::stat(Package().c_str(), &info) != 0) {
+          if (done) break;
+          std::this_thread::yield();
+          continue;
+        }
+        const std::string bytes = testing_support::ReadFileBytes(Package());
+        const bool whole = bytes.size() > 8 && bytes.ends_with("exit 0\n");
+        if (whole || (info.st_mode & S_IXUSR)) {
+          rewrites += RewriteInPlace(Package(), RecordingScriptOfSize("raced-ran.txt", bytes.size()));
+        }
+      }
+    });
+    CUpdateChecker checker;
+    ASSERT_TRUE(checker.HasNewVersion());
+    const BOOL started = checker.DownloadAndRun();
+    done = true;
+    writer.join();
+    EXPECT_EQ(rewrites.load(), 1);
+    if (started) {
+      // Exactly one program started; the checked one writes this record.
+      EXPECT_TRUE(WaitForRecord());
+      EXPECT_EQ(testing_support::ReadFileBytes(Record()), "update package ran with 0 arguments\n");
+    } else {
+      EXPECT_NE(LogText().find("update refused: package digest"), std::string::npos) << LogText();
+    }
+    EXPECT_FALSE(std::filesystem::exists(Work() / "raced-ran.txt"));
+  }
+}
+
+// The package starts with the standard descriptors only: none of the
+// client's (here a file and a pipe opened without close-on-exec, as a
+// library might leave them) reaches it. A script also gets its sealed copy,
+// which its interpreter reads.
+TEST_F(UpdateOfferTest, ThePackageStartsWithTheStandardDescriptorsOnly) {
+  const int inherited = ::open("/dev/null", O_RDONLY);
+  int pipeEnds[2];
+  ASSERT_GE(inherited, 0);
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  ASSERT_TRUE(sim->OfferUpdate("2.0.0.0", "fds"));
+  CUpdateChecker checker;
+  ASSERT_TRUE(checker.HasNewVersion());
+  EXPECT_TRUE(checker.DownloadAndRun()) << LogText();
+  EXPECT_TRUE(WaitForRecord());
+  for (int fd : {inherited, pipeEnds[0], pipeEnds[1]}) ::close(fd);
+  // "ls -l /proc/self/fd" as the package's ls saw it: "N -> target" lines.
+  std::istringstream listing(testing_support::ReadFileBytes(Work() / "update-package-fds.txt"));
+  std::map<int, std::string> descriptors;
+  for (std::string line; std::getline(listing, line);) {
+    const std::size_t arrow = line.find(" -> ");
+    if (arrow == std::string::npos) continue;
+    const std::size_t number = line.rfind(' ', arrow - 1) + 1;
+    descriptors[std::stoi(line.substr(number, arrow - number))] = line.substr(arrow + 4);
+  }
+  ASSERT_TRUE(descriptors.count(0) && descriptors.count(1) && descriptors.count(2)) << listing.str();
+  for (const auto& [fd, target] : descriptors) {
+    if (fd <= 2) continue;
+    if (fd == 3) {
+      EXPECT_EQ(target.rfind("/memfd:ShipdeskSetup.exe", 0), 0u) << "descriptor 3 is the sealed copy: " << target;
+      continue;
+    }
+    // ls's own listing of the folder.
+    EXPECT_EQ(target.rfind("/proc/", 0), 0u) << "descriptor " << fd << " -> " << target;
+    EXPECT_TRUE(target.ends_with("/fd")) << "descriptor " << fd << " -> " << target;
+  }
+  EXPECT_LE(descriptors.size(), 5u) << listing.str();
 }
 
 // Each bound ends the download: the size cap (announced, or counted as the

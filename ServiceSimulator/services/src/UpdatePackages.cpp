@@ -96,6 +96,7 @@ simhttp::Reply Package(const std::string& packageCase) {
     reply.lengthLies = true;
     return reply;
   }
+  if (packageCase == "fds") return simhttp::Reply::Bytes(DescriptorListingScript());
   if (packageCase == "trickle") {
     return simhttp::Reply::Slow(simhttp::Reply::Bytes(PackageScript()), milliseconds(0), 1, kTricklePause);
   }
@@ -103,7 +104,7 @@ simhttp::Reply Package(const std::string& packageCase) {
 }
 
 const char* const kCases[] = {"",         "error",    "empty",     "cutoff", "slow", "nolength", "baddigest",
-                              "oversize", "oversize-nolength", "lyinglength", "trickle"};
+                              "oversize", "oversize-nolength", "lyinglength", "trickle", "fds"};
 
 }  // namespace
 
@@ -114,6 +115,14 @@ std::string PackageScript() {
          kPackageRecordFile + "\nexit 0\n";
 }
 
+std::string DescriptorListingScript() {
+  return std::string("#!/bin/sh\n"
+                     "# Stand-in for a Shipdesk update package: lists the descriptors it was started with.\n"
+                     "ls -l /proc/self/fd > ") +
+         kDescriptorListFile + "\necho \"update package ran with $# arguments\" >> " + kPackageRecordFile +
+         "\nexit 0\n";
+}
+
 PackageOffer OfferPackage(const std::string& packageCase, const std::string& baseUrl) {
   PackageOffer offer{baseUrl + CasePath(packageCase), Sha256Hex(PackageScript())};
   if (packageCase == "slow" || packageCase == "nolength") offer.sha256 = Sha256Hex(PaddedScript(kSlowPackageBytes));
@@ -121,6 +130,7 @@ PackageOffer OfferPackage(const std::string& packageCase, const std::string& bas
     offer.sha256 = Sha256Hex(PaddedScript(kOversizeBytes));
   }
   if (packageCase == "empty") offer.sha256 = Sha256Hex("");
+  if (packageCase == "fds") offer.sha256 = Sha256Hex(DescriptorListingScript());
   if (packageCase == "baddigest") offer.sha256 = Sha256Hex("another package");
   if (packageCase == "nodigest") {
     offer.address = baseUrl + kPackagePath;

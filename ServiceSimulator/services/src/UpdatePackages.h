@@ -22,4 +22,10 @@ PackageOffer OfferPackage(const std::string& packageCase, const std::string& bas
 std::string PackageScript();
 inline constexpr char kPackageRecordFile[] = "update-package-ran.txt";
 
+// The package case "fds": the stand-in that first writes `ls -l` of the
+// descriptors it was started with into kDescriptorListFile, then records
+// that it ran.
+std::string DescriptorListingScript();
+inline constexpr char kDescriptorListFile[] = "update-package-fds.txt";
+
 }  // namespace sim

@@ -44,7 +44,7 @@ class CAppImportHost : public CImportHost {
     });
   }
   void LogText(const CString& text) override {
-    if (g_pAppLogger) g_pAppLogger->Log("%s", text.c_str());
+    if (g_pAppLogger) g_pAppLogger->WriteLine(4, text);
   }
   void ShowImportFailed(const CString& message) override {
     platform::gui::RunOnGuiThread([&message] {

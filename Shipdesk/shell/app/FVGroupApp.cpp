@@ -38,6 +38,7 @@
 #include "platform/PrivateFolder.h"
 #include "platform/WindowsPath.h"
 #include "platform/gui/DialogUnits.h"
+#include "platform/gui/EndSignals.h"
 #include "platform/gui/LastInput.h"
 #include "platform/gui/MainWnd.h"
 #include "platform/gui/MessageBox.h"
@@ -53,6 +54,9 @@ namespace {
 constexpr int kDocTemplateResource = 130;
 constexpr UINT kMainFrameResource = 128;
 constexpr char kLogFolder[] = ".\\log\\";
+// The log before the sign-in: "FVGroup_" and the date, a name no user's log
+// ("FVGroup_" user "_" date) can have.
+constexpr char kStartUpLogStem[] = "FVGroup";
 constexpr char kUserDataFolder[] = ".\\userdata\\";
 constexpr char kPrintLogFolder[] = ".\\printLog";
 constexpr char kStartBanner[] =
@@ -138,7 +142,9 @@ CFVGroupApp::CFVGroupApp() = default;
 CFVGroupApp::~CFVGroupApp() = default;
 
 int CFVGroupApp::Run() {
-  if (InitInstance()) {
+  // A signal taken before the loop runs (while the frame was being made)
+  // ends the program without it.
+  if (InitInstance() && !m_bEndRequested) {
     m_bRunning = true;
     QCoreApplication::exec();
     m_bRunning = false;
@@ -158,6 +164,9 @@ BOOL CFVGroupApp::InitInstance() {
   platform::gui::AllowWorkers();
   CFetchkit::SetShuttingDown(false);
   m_nWorkersLeft = 0;
+  m_bEndRequested = false;
+  // A desktop's request to end takes the way 退出 takes, from the start on.
+  platform::gui::CatchEndSignals([this](int signal) { OnEndSignal(signal); });
   platform::gui::UseDialogFacesEverywhere();
   // Every box from the first one on carries the title and Chinese buttons.
   platform::gui::InstallChineseTranslations();
@@ -184,8 +193,10 @@ BOOL CFVGroupApp::InitInstance() {
   // The server menu's check-version command: the update check without a window.
   SetVersionCheckCommand(update::StartVersionCheckCommand);
 
-  // 3. The logger, without a file until the login is through.
+  // 3. The logger, with a file of its own until the login is through, so
+  // what happens before (an update refused, a failed sign-in) is kept.
   g_pAppLogger = new (std::nothrow) CLogger;
+  StartStartUpLog();
   // 5-7.
   SetUpSettings();
   SetUpBrowserEmulation();
@@ -251,11 +262,23 @@ void CFVGroupApp::CreateFolders() {
   }
 }
 
-void CFVGroupApp::StartLogFile() {
+void CFVGroupApp::StartStartUpLog() {
   if (!g_pAppLogger) return;
+  CreateOwnFolder(kLogFolder);
   g_pAppLogger->SetDir(kLogFolder);
   g_pAppLogger->SetLevel(8);
-  g_pAppLogger->SetName("FVGroup_" + COptionCtrl::GetOptionData().GetUserNameA(), 0);
+  g_pAppLogger->SetName(kStartUpLogStem, 0);
+  g_pAppLogger->LogLevel(15, "%s", kStartBanner);
+}
+
+void CFVGroupApp::StartLogFile() {
+  if (!g_pAppLogger) return;
+  const CString userLog = "FVGroup_" + COptionCtrl::GetOptionData().GetUserNameA();
+  // The start-up log says where the run goes on.
+  g_pAppLogger->WriteLine(4, platform::Utf8ToAnsiText("登录成功，日志转到：") + userLog);
+  g_pAppLogger->SetDir(kLogFolder);
+  g_pAppLogger->SetLevel(8);
+  g_pAppLogger->SetName(userLog, 0);
   g_pAppLogger->LogLevel(15, "%s", kStartBanner);
   LogAppText("开始获取菜单");
 }
@@ -280,8 +303,12 @@ BOOL CFVGroupApp::Login(BOOL bFirst) {
       if (m_loginHook) m_loginHook(dialog);
     });
   }
-  if (dialog.DoModal() != platform::gui::IDOK) {
-    LogAppText("用户按了取消按钮");
+  const int answer = dialog.DoModal();
+  // An end signal ends the dialog's loop even while its update worker uses
+  // it; the worker, whose transfer is stopped, lets go of it at once.
+  while (dialog.IsUpdateWorkerRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  if (answer != platform::gui::IDOK || m_bEndRequested) {
+    if (!m_bEndRequested) LogAppText("用户按了取消按钮");
     if (!bFirst && m_pMainWnd) m_pMainWnd->DestroyWindow();
     return FALSE;
   }
@@ -336,6 +363,27 @@ void CFVGroupApp::OnMainFrameDestroyed(CMainFrame* frame) {
   // Ends the message loop. Qt remembers the request in every later modal
   // loop until the next exec, so it is made only while the loop runs.
   if (m_bRunning) QCoreApplication::exit(0);
+}
+
+void CFVGroupApp::OnEndSignal(int signal) {
+  if (m_bEndRequested) return;
+  m_bEndRequested = true;
+  if (g_pAppLogger) {
+    g_pAppLogger->WriteLine(4, platform::Utf8ToAnsiText("收到结束信号 ") + platform::gui::EndSignalName(signal) +
+                                   platform::Utf8ToAnsiText("，程序退出"));
+  }
+  // No window waits on the network from here: every transfer ends within
+  // 100 ms, and none starts.
+  CFetchkit::SetShuttingDown(true);
+  CMainFrame* frame = m_pMainWnd.data();
+  if (frame && !frame->IsDestroyed()) {
+    // 文件 > 退出: the frame goes and the message loop ends, and any
+    // dialog's loop with it.
+    frame->OnCommand(ID_APP_QUIT);
+  }
+  // Before the main loop (the login dialog, a box): every loop ends now, and
+  // every one opened later returns at once.
+  if (!m_bRunning) QCoreApplication::exit(0);
 }
 
 void CFVGroupApp::StartProgram(const CString& path) { QProcess::startDetached(QString::fromStdString(path), {}); }

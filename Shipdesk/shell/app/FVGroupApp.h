@@ -63,6 +63,12 @@ class CFVGroupApp {
   // The frame reports its end: the message loop ends and a second start no
   // longer finds this instance.
   void OnMainFrameDestroyed(CMainFrame* frame);
+  // SIGTERM, SIGINT or SIGHUP (on the GUI thread): the program ends as
+  // 退出 ends it, without a question, from whatever it shows. A signal
+  // during the end changes nothing.
+  void OnEndSignal(int signal);
+  // True once an end signal was taken.
+  bool EndRequested() const { return m_bEndRequested; }
   // Starts the program again (WinExec of its full path).
   void StartProgram(const CString& path);
 
@@ -94,6 +100,8 @@ class CFVGroupApp {
   void SetUpSettings();
   void SetUpBrowserEmulation();
   void CreateFolders();
+  // The log from the start to the sign-in, a file of its own in the log folder.
+  void StartStartUpLog();
   void StartLogFile();
   // A second start asks for the marked window: the unlock or login dialog
   // when one is up, else the main frame. True when one was found.
@@ -103,6 +111,7 @@ class CFVGroupApp {
   std::unique_ptr<CDocManager> m_pDocManager;
   std::unique_ptr<platform::gui::InstanceListener> m_instanceListener;
   bool m_bRunning = false;  // the message loop of Run runs
+  bool m_bEndRequested = false;  // an end signal was taken
   int m_nWorkersLeft = 0;
   LoginDialogHook m_loginHook;
   InstanceShownHook m_instanceShownHook;

@@ -166,7 +166,7 @@ void CMainFrame::OnToggleIconSize() {
 void CMainFrame::OnXmlMenuCommand(UINT nID) {
   const auto found = m_mapMenuItems.find(nID);
   const MENU_ITEM_INFO item = found != m_mapMenuItems.end() ? found->second : MENU_ITEM_INFO{};
-  if (g_pAppLogger) g_pAppLogger->Log("%s", (Utf8ToAnsiText("执行菜单：") + item.strTitle).c_str());
+  if (g_pAppLogger) g_pAppLogger->WriteLine(4, Utf8ToAnsiText("执行菜单：") + item.strTitle);
   const CString address = XmlMenuCommandAddress(item.strSrc, COptionCtrl::GetOptionData().GetSessionId());
   if (item.strType == "web" && item.strTarget == "frame") {
     OpenUrlInTab(address, item.strTitle, "", TRUE);
@@ -230,5 +230,5 @@ void CMainFrame::QueryWaybill(const CString& number) {
   const COptionData& options = COptionCtrl::GetOptionData();
   OpenUrlInTab(WaybillQueryAddress(options.GetQueryLink(), options.GetSessionId(), number),
                Utf8ToAnsiText("运单查询"), "", TRUE);
-  if (g_pAppLogger) g_pAppLogger->Log(Utf8ToAnsiText("运单查询：%s").c_str(), number.c_str());
+  if (g_pAppLogger) g_pAppLogger->WriteLine(4, Utf8ToAnsiText("运单查询：") + number);
 }
