@@ -10,12 +10,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 bash scripts/setup.sh
-bash scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Only the two programs this runs and what they load; scripts/test.sh builds
+# the rest (the tests, Sysprobe) into the same folder.
+bash scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -- Shipdesk shipdesk-simulator
 
 bin=$root/build/plain/bin
+# Everything from here on is the user's only: logs, screenshots, the label.
+umask 077
 # The client's working folder: its settings file, logs and data live here.
 run_dir=${SHIPDESK_RUN_DIR:-$root/build/run}
 mkdir -p "$run_dir"
+chmod -R go= "$run_dir"  # what an earlier run left open
 
 # The simulator on its default ports (orders 10235, auth 11372), where
 # bin/provisioning.ini points the client.
@@ -36,32 +41,47 @@ cleanup() {
   return 0
 }
 trap cleanup EXIT
+# A signal ends the script through its exit, so the cleanup runs then too.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # A CUPS scheduler of our own (configuration, spool and socket in a fresh
 # folder, CUPS_SERVER pointing at it) whose default printer is a cups-pdf
 # printer writing into $cups_root/out: the machine's own printers are never
 # touched. cups-pdf reads its settings only from /etc/cups: a printer with the
 # device cups-pdf:/NAME reads /etc/cups/cups-pdf-NAME.conf, written here and
-# removed at the end. Needs root, as cupsd and cups-pdf do.
+# removed when the script ends, however it ends but SIGKILL; the file of a
+# killed run (its process gone) goes at the next run. Its log and spool go
+# under $cups_root, as the scheduler's own. Needs root, as cupsd and cups-pdf do.
 start_private_cups() {
   if [ "$(id -u)" -ne 0 ] || [ ! -x /usr/sbin/cupsd ] || [ ! -e /usr/lib/cups/backend/cups-pdf ]; then
     echo "run: printing a label needs root, cupsd and cups-pdf" >&2
     return 1
   fi
+  local left
+  for left in /etc/cups/cups-pdf-shipdeskrun*.conf; do
+    [ -e "$left" ] || continue
+    left=${left#/etc/cups/cups-pdf-shipdeskrun}
+    kill -0 "${left%.conf}" 2>/dev/null || rm -f "/etc/cups/cups-pdf-shipdeskrun$left"
+  done
   cups_root=$(mktemp -d /tmp/sdrun-XXXXXX)  # short: a socket path has a size limit
   local sub instance=shipdeskrun$$
-  for sub in conf spool spool/tmp cache state log out; do mkdir -p "$cups_root/$sub"; done
+  for sub in conf spool spool/tmp cache state log out cups-pdf; do mkdir -p "$cups_root/$sub"; done
   chmod -R 755 "$cups_root"  # filters run as the scheduler's user "lp"
-  printf '%s\n' "Listen $cups_root/cups.sock" "LogLevel warn" "ErrorLog $cups_root/log/error_log" \
-    "AccessLog $cups_root/log/access_log" "PageLog $cups_root/log/page_log" "WebInterface No" \
+  printf '%s\n' "Listen $cups_root/cups.sock" "LogLevel warn" "WebInterface No" \
     "DefaultAuthType None" "<Location />" "  Order allow,deny" "  Allow all" "</Location>" \
     "<Policy default>" "  <Limit All>" "    Order deny,allow" "  </Limit>" "</Policy>" \
     >"$cups_root/conf/cupsd.conf"
+  # The logs are files' settings: in cupsd.conf the scheduler would ignore
+  # them and write into the machine's /var/log/cups.
   printf '%s\n' "ServerRoot $cups_root/conf" "RequestRoot $cups_root/spool" "TempDir $cups_root/spool/tmp" \
     "CacheDir $cups_root/cache" "StateDir $cups_root/state" "ServerBin /usr/lib/cups" "DataDir /usr/share/cups" \
+    "ErrorLog $cups_root/log/error_log" "AccessLog $cups_root/log/access_log" "PageLog $cups_root/log/page_log" \
     >"$cups_root/conf/cups-files.conf"
   cups_pdf_conf=/etc/cups/cups-pdf-$instance.conf
-  printf '%s\n' "Out $cups_root/out" "Label 0" >"$cups_pdf_conf"
+  printf '%s\n' "Out $cups_root/out" "Label 0" "Spool $cups_root/cups-pdf" "Logdir $cups_root/log" \
+    >"$cups_pdf_conf"
   /usr/sbin/cupsd -f -c "$cups_root/conf/cupsd.conf" -s "$cups_root/conf/cups-files.conf" \
     </dev/null >/dev/null 2>&1 &
   cups_pid=$!

@@ -1,0 +1,65 @@
+#pragma once
+// One connection of ours to the CUPS scheduler (CUPS_SERVER or the system's)
+// for a label: its default printer, the job, the job's state and its
+// cancelling. Every wait is bounded: connecting 5 s, each request 15 s, and
+// a request is abandoned within 50 ms once the program shuts down. The
+// library's shared connection would wait far longer. One thread only.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/WinTypes.h"
+
+typedef struct _http_s http_t;
+
+// What the scheduler said about a job.
+struct CupsJobStatus {
+  enum class Answer {
+    kState,     // `state` and the texts below hold the job's
+    kNotFound,  // the scheduler does not know the job (any more)
+    kNoAnswer,  // no connection, or no readable answer in time
+  };
+  Answer answer = Answer::kNoAnswer;
+  int state = 0;          // IPP job-state: 3 pending ... 9 completed
+  std::string stateName;  // its keyword: "pending", "processing-stopped", ...
+  std::string reasons;    // job-state-reasons, joined with ","
+  std::string message;    // the printer's or the job's state message
+  std::string error;      // for kNotFound and kNoAnswer: why
+
+  // "processing-stopped (job-completed-with-errors; Filter failed)", or the
+  // error for a job without a state.
+  std::string Description() const;
+};
+
+class CCupsSession {
+ public:
+  CCupsSession();
+  ~CCupsSession();
+  CCupsSession(const CCupsSession&) = delete;
+  CCupsSession& operator=(const CCupsSession&) = delete;
+
+  // The default destination's name; empty when there is none or no answer.
+  CString DefaultPrinter();
+  // Hands `file` to `printer`'s queue as one job with the label's media;
+  // the job id, 0 when refused (logged).
+  int Submit(const CString& printer, const std::string& file, const std::string& title, const CString& widthPoints,
+             const CString& heightPoints);
+  CupsJobStatus JobStatus(int job);
+  // Cancel-Job; an empty text when cancelled, else why not.
+  std::string Cancel(const CString& printer, int job);
+
+ private:
+  // The connection, made when there is none; null when it cannot be had.
+  http_t* Connection();
+  // Called by libcups each time a wait has lasted 50 ms: 0 ends the wait.
+  static int KeepWaiting(http_t* http, void* self);
+  // The current request may wait until 15 s from now.
+  void StartRequest();
+
+  struct HttpClose {
+    void operator()(http_t* http) const;
+  };
+  std::unique_ptr<http_t, HttpClose> m_http;
+  std::chrono::steady_clock::time_point m_requestDeadline;
+};
