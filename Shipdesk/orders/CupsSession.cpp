@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string_view>
 
 #include "platform/gui/WorkerThreads.h"
 
@@ -24,7 +25,8 @@ std::string JoinedKeywords(ipp_t* response, const char* name) {
   std::string joined;
   ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_KEYWORD);
   for (int i = 0; attribute && i < ippGetCount(attribute); ++i) {
-    if (const char* value = ippGetString(attribute, i, nullptr)) joined += (joined.empty() ? "" : ",") + std::string(value);
+    const char* value = ippGetString(attribute, i, nullptr);
+    if (value && std::string_view(value) != "none") joined += (joined.empty() ? "" : ",") + std::string(value);
   }
   return joined;
 }
@@ -42,7 +44,7 @@ std::string LastError() {
 
 }  // namespace
 
-std::string CupsJobStatus::Description() const {
+std::string CupsState::Description() const {
   if (answer != Answer::kState) return error;
   std::string details = reasons;
   if (!message.empty()) details += (details.empty() ? "" : "; ") + message;
@@ -91,39 +93,48 @@ int CCupsSession::Submit(const CString& printer, const std::string& file, const 
   return job;
 }
 
-CupsJobStatus CCupsSession::JobStatus(int job) {
-  CupsJobStatus status;
+CupsState CCupsSession::JobState(int job) {
+  return AskState(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", "ipp://localhost/jobs/" + std::to_string(job), "job");
+}
+
+CupsState CCupsSession::PrinterState(const CString& printer) {
+  return AskState(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", "ipp://localhost/printers/" + printer, "printer");
+}
+
+CupsState CCupsSession::AskState(int operation, const char* uriName, const std::string& uri,
+                                 const std::string& kind) {
+  CupsState status;
   http_t* http = Connection();
   if (!http) {
     status.error = "no connection to the scheduler " + std::string(cupsServer());
     return status;
   }
-  IppMessage request(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
-  char uri[64];
-  std::snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", job);
-  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  const std::string state = kind + "-state";
+  const std::string reasons = kind + "-state-reasons";
+  const std::string message = kind + "-state-message";
+  const char* const wanted[] = {state.c_str(), reasons.c_str(), message.c_str(), "job-printer-state-message"};
+  IppMessage request(ippNewRequest(static_cast<ipp_op_t>(operation)));
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uri.c_str());
   ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  static const char* const kWanted[] = {"job-state", "job-state-reasons", "job-state-message",
-                                        "job-printer-state-message"};
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(std::size(kWanted)), nullptr, kWanted);
+                static_cast<int>(std::size(wanted)), nullptr, wanted);
   // cupsDoRequest frees the request, and reconnects a connection the
   // scheduler closed.
-  const IppMessage response(cupsDoRequest(http, request.release(), "/jobs/"));
+  const IppMessage response(cupsDoRequest(http, request.release(), "/"));
   const ipp_status_t result = cupsLastError();
-  ipp_attribute_t* state = response ? ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM) : nullptr;
+  ipp_attribute_t* stateValue = response ? ippFindAttribute(response.get(), state.c_str(), IPP_TAG_ENUM) : nullptr;
   if (result == IPP_STATUS_ERROR_NOT_FOUND) {
-    status.answer = CupsJobStatus::Answer::kNotFound;
+    status.answer = CupsState::Answer::kNotFound;
     status.error = LastError();
-  } else if (!state || result > IPP_STATUS_OK_EVENTS_COMPLETE) {
+  } else if (!stateValue || result > IPP_STATUS_OK_EVENTS_COMPLETE) {
     status.error = response ? LastError() : "no answer from the scheduler: " + LastError();
   } else {
-    status.answer = CupsJobStatus::Answer::kState;
-    status.state = ippGetInteger(state, 0);
-    status.stateName = ippEnumString("job-state", status.state);
-    status.reasons = JoinedKeywords(response.get(), "job-state-reasons");
+    status.answer = CupsState::Answer::kState;
+    status.state = ippGetInteger(stateValue, 0);
+    status.stateName = ippEnumString(state.c_str(), status.state);
+    status.reasons = JoinedKeywords(response.get(), reasons.c_str());
     status.message = TextOf(response.get(), "job-printer-state-message");
-    if (status.message.empty()) status.message = TextOf(response.get(), "job-state-message");
+    if (status.message.empty()) status.message = TextOf(response.get(), message.c_str());
   }
   return status;
 }

@@ -13,22 +13,22 @@
 
 typedef struct _http_s http_t;
 
-// What the scheduler said about a job.
-struct CupsJobStatus {
+// What the scheduler said about a job or a printer.
+struct CupsState {
   enum class Answer {
-    kState,     // `state` and the texts below hold the job's
-    kNotFound,  // the scheduler does not know the job (any more)
+    kState,     // `state` and the texts below hold its state
+    kNotFound,  // the scheduler does not know it (any more)
     kNoAnswer,  // no connection, or no readable answer in time
   };
   Answer answer = Answer::kNoAnswer;
-  int state = 0;          // IPP job-state: 3 pending ... 9 completed
-  std::string stateName;  // its keyword: "pending", "processing-stopped", ...
-  std::string reasons;    // job-state-reasons, joined with ","
-  std::string message;    // the printer's or the job's state message
+  int state = 0;          // IPP job-state (3 pending ... 9 completed) or printer-state
+  std::string stateName;  // its keyword: "pending", "processing-stopped", "stopped", ...
+  std::string reasons;    // the state reasons but "none", joined with ","
+  std::string message;    // the state message (for a job, the printer's when it has one)
   std::string error;      // for kNotFound and kNoAnswer: why
 
   // "processing-stopped (job-completed-with-errors; Filter failed)", or the
-  // error for a job without a state.
+  // error when there is no state.
   std::string Description() const;
 };
 
@@ -45,7 +45,8 @@ class CCupsSession {
   // the job id, 0 when refused (logged).
   int Submit(const CString& printer, const std::string& file, const std::string& title, const CString& widthPoints,
              const CString& heightPoints);
-  CupsJobStatus JobStatus(int job);
+  CupsState JobState(int job);
+  CupsState PrinterState(const CString& printer);
   // Cancel-Job; an empty text when cancelled, else why not.
   std::string Cancel(const CString& printer, int job);
 
@@ -56,6 +57,9 @@ class CCupsSession {
   static int KeepWaiting(http_t* http, void* self);
   // The current request may wait until 15 s from now.
   void StartRequest();
+  // Get-Job-Attributes or Get-Printer-Attributes of the object `uri` names:
+  // its `kind`-state ("job", "printer"), reasons and message.
+  CupsState AskState(int operation, const char* uriName, const std::string& uri, const std::string& kind);
 
   struct HttpClose {
     void operator()(http_t* http) const;

@@ -51,18 +51,18 @@ class JobFollower {
     const milliseconds bound = Bound();
     const auto deadline = Clock::now() + bound;
     milliseconds pause = kFirstPause;
-    CupsJobStatus status;
+    CupsState status;
     for (;;) {
       if (platform::gui::ShuttingDown()) {
         Log("left to the printer as the program exits, " + LastSeen(status));
         return false;
       }
-      status = m_cups.JobStatus(m_job);
-      if (status.answer == CupsJobStatus::Answer::kNotFound) {
+      status = m_cups.JobState(m_job);
+      if (status.answer == CupsState::Answer::kNotFound) {
         Log("is gone from the scheduler (" + status.Description() + ")");
         return false;
       }
-      if (status.answer == CupsJobStatus::Answer::kState) {
+      if (status.answer == CupsState::Answer::kState) {
         m_lastState = status;
         switch (status.state) {
           case IPP_JSTATE_COMPLETED:
@@ -74,14 +74,14 @@ class JobFollower {
           case IPP_JSTATE_STOPPED:
             // A stopped job prints when the printer goes on again, maybe
             // after the label was printed anew.
-            Log("stopped " + status.Description() + CancelResult());
+            Log(status.Description() + CancelResult());
             return false;
           default:
             break;  // pending, held or processing
         }
       }
       if (Clock::now() >= deadline) {
-        Log("not completed within " + BoundText(bound) + ", " + LastSeen(status) + CancelResult());
+        Log("not completed within " + BoundText(bound) + ", " + LastSeen(status) + PrinterSeen() + CancelResult());
         return false;
       }
       Pause(std::min<milliseconds>(pause, std::chrono::ceil<milliseconds>(deadline - Clock::now())));
@@ -97,12 +97,18 @@ class JobFollower {
   }
 
   // The last state the scheduler told, and the latest question's error.
-  std::string LastSeen(const CupsJobStatus& latest) const {
-    std::string seen = m_lastState.answer == CupsJobStatus::Answer::kState ? "last " + m_lastState.Description() : "";
-    if (latest.answer == CupsJobStatus::Answer::kNoAnswer && !latest.error.empty()) {
+  std::string LastSeen(const CupsState& latest) const {
+    std::string seen = m_lastState.answer == CupsState::Answer::kState ? "last " + m_lastState.Description() : "";
+    if (latest.answer == CupsState::Answer::kNoAnswer && !latest.error.empty()) {
       seen += (seen.empty() ? "" : ", then ") + latest.error;
     }
     return seen.empty() ? "no state heard" : seen;
+  }
+
+  // Why a job waits may be its printer's: ", the printer stopped (paused)".
+  std::string PrinterSeen() {
+    const CupsState printer = m_cups.PrinterState(m_printer);
+    return printer.answer == CupsState::Answer::kState ? ", the printer " + printer.Description() : "";
   }
 
   void Log(const std::string& what) const {
@@ -112,7 +118,7 @@ class JobFollower {
   CCupsSession& m_cups;
   const CString m_printer;
   const int m_job;
-  CupsJobStatus m_lastState;  // the last answer with a state
+  CupsState m_lastState;  // the last answer with a state
 };
 
 }  // namespace

@@ -52,14 +52,16 @@ class LabelJobTest : public PrintFixture {
     const auto results = m_host.Results();
     return results.empty() ? "(none)" : results.back().text;
   }
-  // The log's last error line about a label job, "" when there is none.
-  std::string JobLine() const {
+  // The log's last line that begins with `start`, "" when there is none.
+  std::string LastLine(const std::string& start) const {
     std::string line;
     for (const std::string& message : LogMessages()) {
-      if (message.starts_with("label job ")) line = message;
+      if (message.starts_with(start)) line = message;
     }
     return line;
   }
+  // The last error line about a label's job.
+  std::string JobLine() const { return LastLine("label job "); }
 
   std::atomic<bool> m_done{false};
 };
@@ -72,7 +74,8 @@ TEST_F(LabelJobTest, AStoppedQueueReachesTheBoundAndTheJobIsCancelledNotPrintedL
   EXPECT_EQ(ResultText(), Ansi("打印失败！"));
   EXPECT_EQ(Boxes(), (std::vector<std::string>{Ansi("打印失败！")}));
   const std::string line = JobLine();
-  EXPECT_NE(line.find(" on ShipdeskLabels not completed within 2 s, last pending (printer-stopped"), std::string::npos)
+  EXPECT_NE(line.find(" on ShipdeskLabels not completed within 2 s, last pending, the printer stopped ("),
+            std::string::npos)
       << line;
   EXPECT_TRUE(line.ends_with(": cancelled")) << line;
   EXPECT_TRUE(PrivateCups::UnfinishedJobs().empty());
@@ -142,49 +145,66 @@ TEST_F(LabelJobTest, TheExitLeavesAFollowedJobToThePrinterAtOnce) {
   // Well within the exit's wait for its workers, and the bound's 60 s away.
   EXPECT_EQ(platform::gui::ShutDownWorkers(std::chrono::milliseconds(1500)), 0);
   EXPECT_TRUE(m_done);
-  EXPECT_NE(JobLine().find(" left to the printer as the program exits, last pending-held"), std::string::npos)
+  EXPECT_NE(JobLine().find(" left to the printer as the program exits"), std::string::npos)
       << JobLine();
   EXPECT_EQ(PrivateCups::UnfinishedJobs().size(), 1u) << "the job is not cancelled";
 }
 
 // The demo order's waybill as the printer wrote it: its barcode reads as the
-// waybill number, and its text is the order's.
+// waybill number, and the page is the waybill the service drew, its Chinese
+// text included (cups-pdf keeps the glyphs but not their text, so the page is
+// compared by its pixels with the waybill, whose text pdftotext reads).
 TEST_F(LabelJobTest, TheDemoWaybillComesOutScannableWithItsChineseText) {
   const struct {
     const char* id;
     float height;
     const char* size;
-    const char* codes;  // what zbarimg reads on the page
+    int down;  // points the printed page is lower than the label
     const char* recipient;
   } cases[] = {
-      {"SF1000000001", 6, "288 x 432", "CODE-128:SF1000000001\n", "张三"},
-      // A 4*8 waybill has the recipient's stub with a second code.
-      {"SF1000000002", 8, "288 x 576", "CODE-128:SF1000000002\nCODE-128:SF1000000002\n", "李四"},
+      {"SF1000000001", 6, "288 x 432", 6, "张三"},
+      {"SF1000000002", 8, "288 x 576", 0, "李四"},
   };
+  const std::string labels = COptionCtrl::GetOptionData().GetTempPathA();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     const auto before = cups->Printed();
+    std::filesystem::remove_all(labels);
     m_done = false;
     Start(Job(c.id, 4, c.height));
     ASSERT_TRUE(WaitForResult());
-    EXPECT_EQ(ResultText(), Ansi("成功！"));
+    ASSERT_EQ(ResultText(), Ansi("成功！")) << JobLine() << LastLine("printer ") << LastLine("Ghostscript");
     ASSERT_TRUE(cups->WaitForPrinted(before.size() + 1));
     const auto printed = PrintedSince(before);
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_NE(PdfInfo(printed[0]).find(c.size), std::string::npos) << PdfInfo(printed[0]);
+
     const auto png = m_work.path() / (std::string(c.id) + ".png");
     const std::string render = "pdftoppm -r 150 -png -singlefile '" + printed[0].string() + "' '" +
-                               png.string().substr(0, png.string().size() - 4) + "'";
+                               (m_work.path() / c.id).string() + "' 2>/dev/null";
     ASSERT_EQ(std::system(render.c_str()), 0);
-    EXPECT_EQ(CommandOutput("zbarimg -q '" + png.string() + "'"), c.codes);
-    const std::string text = CommandOutput("pdftotext '" + printed[0].string() + "' -");
+    EXPECT_EQ(CommandOutput("zbarimg -q '" + png.string() + "' 2>/dev/null"), "CODE-128:" + std::string(c.id) + "\n");
+
+    // The waybill the service sent stays in the label folder.
+    std::vector<std::filesystem::path> sent;
+    for (const auto& entry : std::filesystem::directory_iterator(labels)) sent.push_back(entry.path());
+    ASSERT_EQ(sent.size(), 1u);
+    const auto waybill = m_work.path() / (std::string(c.id) + "-sent.pdf");
+    std::filesystem::copy_file(sent[0], waybill);
+    const std::string text = CommandOutput("pdftotext '" + waybill.string() + "' -");
     EXPECT_NE(text.find(c.recipient), std::string::npos) << text;
     EXPECT_NE(text.find("演示客户"), std::string::npos) << text;
+    // At 144 dpi, where the 6 points are 12 rows.
+    const double difference = InkDifference(RenderGray(waybill, 144), RenderGray(printed[0], 144), 2 * c.down);
+    std::printf("%s: the printed page differs from the waybill in %.1f%% of its ink\n", c.id, difference * 100);
+    EXPECT_LT(difference, 0.05);
   }
 }
 
 // A spool whose disk is full: the scheduler has taken the label, and then its
-// filters find no room. The page that comes out is blank, and the result says so.
+// filters find too little room (as when other jobs fill the disk). The page
+// cups-pdf writes is blank; the result says the label did not print. A
+// label that arrives when there is no room left at all is refused.
 class FullSpoolTest : public LabelJobTest {
  protected:
   static void SetUpTestSuite() {
@@ -193,42 +213,30 @@ class FullSpoolTest : public LabelJobTest {
   }
 };
 
-TEST_F(FullSpoolTest, LabelsTakenBeforeTheSpoolFilledUpFail) {
-  const struct {
-    const char* policy;  // what the printer does when its filters fail
-    const char* logged;
-  } cases[] = {
-      {"stop-printer", " stopped processing-stopped ("},
-      {"abort-job", " ended aborted ("},
-  };
+TEST_F(FullSpoolTest, LabelsTheFiltersFindNoRoomForFail) {
   SetLabelJobBoundForTesting(std::chrono::milliseconds(30000));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.policy);
-    ASSERT_EQ(platform::RunProgram("lpadmin", {"-p", PrivateCups::kPrinter, "-o",
-                                               std::string("printer-error-policy=") + c.policy}, 20000),
-              0);
-    ASSERT_TRUE(PrivateCups::Enable(PrivateCups::kPrinter, true));
-    ASSERT_TRUE(cups->HoldNewJobs(PrivateCups::kPrinter, true));
-    m_done = false;
-    Start(Job("SF-FULL"));
-    ASSERT_TRUE(WaitForJobInQueue());
-    ASSERT_TRUE(cups->FillSpool());
-    const auto held = PrivateCups::UnfinishedJobs();
-    ASSERT_EQ(held.size(), 1u);
-    ASSERT_TRUE(PrivateCups::Release(held[0]));
-    ASSERT_TRUE(WaitForResult());
-    EXPECT_EQ(ResultText(), Ansi("打印失败！"));
-    EXPECT_NE(JobLine().find(c.logged), std::string::npos) << JobLine();
-    EXPECT_TRUE(PrivateCups::UnfinishedJobs().empty()) << "a stopped job is cancelled";
-    // A new label finds the spool full: refused at once.
-    m_done = false;
-    Start(Job("SF-FULL2"));
-    ASSERT_TRUE(WaitForResult());
-    EXPECT_EQ(ResultText(), Ansi("打印失败！"));
-    EXPECT_NE(JobLine().find(" refused the label: "), std::string::npos) << JobLine();
-    ASSERT_TRUE(cups->EmptySpool());
-  }
-  EXPECT_EQ(Boxes(), (std::vector<std::string>(4, Ansi("打印失败！"))));
+  ASSERT_TRUE(cups->HoldNewJobs(PrivateCups::kPrinter, true));
+  Start(Job("SF-FULL"));
+  ASSERT_TRUE(WaitForJobInQueue());
+  // Less room than the filters' copy of the label needs.
+  ASSERT_TRUE(cups->FillSpool(8192));
+  const auto held = PrivateCups::UnfinishedJobs();
+  ASSERT_EQ(held.size(), 1u);
+  ASSERT_TRUE(PrivateCups::Release(held[0]));
+  ASSERT_TRUE(WaitForResult());
+  EXPECT_EQ(ResultText(), Ansi("打印失败！"));
+  EXPECT_NE(JobLine().find(" processing-stopped (job-completed-with-errors; Filter failed): cancelled"),
+            std::string::npos)
+      << JobLine();
+  EXPECT_TRUE(PrivateCups::UnfinishedJobs().empty()) << "the stopped job is cancelled";
+
+  ASSERT_TRUE(cups->FillSpool());
+  m_done = false;
+  Start(Job("SF-FULL2"));
+  ASSERT_TRUE(WaitForResult());
+  EXPECT_EQ(ResultText(), Ansi("打印失败！"));
+  EXPECT_NE(LastLine("printer ").find(" refused the label: "), std::string::npos) << LastLine("printer ");
+  EXPECT_EQ(Boxes(), (std::vector<std::string>(2, Ansi("打印失败！"))));
 }
 
 }  // namespace

@@ -40,13 +40,14 @@
 
 namespace testing_support {
 
+struct PrivateCupsOptions {
+  long spoolBytes = 0;  // 0: the spool is a folder; else a tmpfs of this size
+};
+
 class PrivateCups {
  public:
   static constexpr char kPrinter[] = "ShipdeskLabels";
-
-  struct Options {
-    long spoolBytes = 0;  // 0: the spool is a folder; else a tmpfs of this size
-  };
+  using Options = PrivateCupsOptions;
 
   explicit PrivateCups(Options options = {}) : m_options(options) {
     if (::geteuid() != 0 || !std::filesystem::exists("/usr/sbin/cupsd") ||
@@ -66,6 +67,8 @@ class PrivateCups {
     Write(m_root / "conf/cupsd.conf",
           "Listen " + Socket() +
               "\nLogLevel warn\nWebInterface No\nDefaultAuthType None\nMaxJobs 0\nPreserveJobHistory Yes\n"
+              // Printers and jobs saved at once, so a killed scheduler comes back with them.
+              "DirtyCleanInterval 0\n"
               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
               "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
     // The logs belong here, not in cupsd.conf: there the scheduler ignores
@@ -136,19 +139,21 @@ class PrivateCups {
   void Kill() { Stop(SIGKILL); }
   // Starts the scheduler again with its configuration, printers and spool.
   bool Restart() { return Start(); }
-  // Fills the spool to its last byte, and empties it again (a spool of a
+  // Fills the spool up to `room` bytes, and empties it again (a spool of a
   // given size only).
-  bool FillSpool() const {
+  bool FillSpool(long room = 0) const {
     if (m_options.spoolBytes <= 0 || m_pid <= 0) return false;
-    FILE* file = std::fopen(SpoolFiller().c_str(), "wb");
+    FILE* file = std::fopen(SpoolFiller().c_str(), "ab");
     if (!file) return false;
     std::setvbuf(file, nullptr, _IONBF, 0);
     const std::string block(4096, 'x');
     errno = 0;
     while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
     }
-    const bool full = errno == ENOSPC;
+    bool full = errno == ENOSPC;
+    const long size = std::ftell(file);
     std::fclose(file);
+    if (full && room > 0) full = size >= room && ::truncate(SpoolFiller().c_str(), size - room) == 0;
     return full;
   }
   bool EmptySpool() const { return m_pid > 0 && std::remove(SpoolFiller().c_str()) == 0; }
