@@ -29,7 +29,12 @@ sim_pid=$!
 cups_pid=
 cups_root=
 cups_pdf_conf=
+client_pid=
 cleanup() {
+  if [ -n "$client_pid" ]; then
+    kill "$client_pid" 2>/dev/null || true  # timeout passes it on to the client and Xvfb
+    wait "$client_pid" 2>/dev/null || true
+  fi
   kill "$sim_pid" 2>/dev/null || true
   wait "$sim_pid" 2>/dev/null || true
   if [ -n "$cups_pid" ]; then
@@ -144,10 +149,15 @@ echo "run: no display: running the client under Xvfb, signing in as demo and pri
 # save the screens, print one label from the label page, then quit. Message
 # boxes are answered and written to boxes.txt, so nothing waits for a click.
 rm -f "$run_dir/boxes.txt"
+# In the background with a wait, so a signal to the script is handled at once
+# (a foreground program would be waited for first).
 (cd "$run_dir" &&
-  env SHIPDESK_DEMO_SIGNIN=demo:demo1234 SHIPDESK_DEMO_SHOTS="$shots" SHIPDESK_DEMO_EVENTS=1 SHIPDESK_DEMO_QUIT=1 \
+  exec env SHIPDESK_DEMO_SIGNIN=demo:demo1234 SHIPDESK_DEMO_SHOTS="$shots" SHIPDESK_DEMO_EVENTS=1 SHIPDESK_DEMO_QUIT=1 \
     SHIPDESK_DEMO_BOXES="$run_dir/boxes.txt" "${demo_print[@]}" \
-    timeout 180 xvfb-run -a -s "-screen 0 1280x800x24" "$bin/Shipdesk" 2>"$run_dir/client.err")
+    timeout 180 xvfb-run -a -s "-screen 0 1280x800x24" "$bin/Shipdesk" 2>"$run_dir/client.err") &
+client_pid=$!
+wait "$client_pid" || true
+client_pid=
 if [ ! -f "$shots/main.png" ]; then
   echo "run: the client did not reach its home page; see $run_dir/client.err" >&2
   exit 1

@@ -126,8 +126,11 @@ CupsState CCupsSession::AskState(int operation, const char* uriName, const std::
   if (result == IPP_STATUS_ERROR_NOT_FOUND) {
     status.answer = CupsState::Answer::kNotFound;
     status.error = LastError();
-  } else if (!stateValue || result > IPP_STATUS_OK_EVENTS_COMPLETE) {
+  } else if (!stateValue || result >= IPP_STATUS_REDIRECTION_OTHER_SITE) {  // not a successful status
     status.error = response ? LastError() : "no answer from the scheduler: " + LastError();
+    // The next question connects anew, within our bound: libcups would
+    // reconnect this one with a wait of its own (30 s).
+    if (!response) m_http.reset();
   } else {
     status.answer = CupsState::Answer::kState;
     status.state = ippGetInteger(stateValue, 0);
