@@ -12,9 +12,9 @@ namespace {
 
 // The scheduler is local; it answers in milliseconds or is not there.
 constexpr int kConnectTimeoutMs = 5000;
-constexpr auto kRequestLimit = std::chrono::seconds(15);
-// How often a waiting request looks at the program's exit.
-constexpr double kWaitSliceSeconds = 0.05;
+// Every read or write. libcups puts it on the socket itself, where a short
+// one fails busy exchanges: it cannot serve to watch for the program's exit.
+constexpr double kIoTimeoutSeconds = 15.0;
 
 struct IppDelete {
   void operator()(ipp_t* ipp) const { ippDelete(ipp); }
@@ -56,20 +56,12 @@ void CCupsSession::HttpClose::operator()(http_t* http) const { httpClose(http); 
 CCupsSession::CCupsSession() = default;
 CCupsSession::~CCupsSession() = default;
 
-int CCupsSession::KeepWaiting(http_t*, void* self) {
-  const auto* session = static_cast<const CCupsSession*>(self);
-  return !platform::gui::ShuttingDown() && std::chrono::steady_clock::now() < session->m_requestDeadline;
-}
-
-void CCupsSession::StartRequest() { m_requestDeadline = std::chrono::steady_clock::now() + kRequestLimit; }
-
 http_t* CCupsSession::Connection() {
   if (!m_http && !platform::gui::ShuttingDown()) {
     m_http.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs,
                               nullptr));
-    if (m_http) httpSetTimeout(m_http.get(), kWaitSliceSeconds, KeepWaiting, this);
+    if (m_http) httpSetTimeout(m_http.get(), kIoTimeoutSeconds, nullptr, nullptr);
   }
-  StartRequest();
   return m_http.get();
 }
 

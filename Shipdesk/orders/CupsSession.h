@@ -1,11 +1,10 @@
 #pragma once
 // One connection of ours to the CUPS scheduler (CUPS_SERVER or the system's)
 // for a label: its default printer, the job, the job's state and its
-// cancelling. Every wait is bounded: connecting 5 s, each request 15 s, and
-// a request is abandoned within 50 ms once the program shuts down. The
-// library's shared connection would wait far longer. One thread only.
+// cancelling. Every wait is bounded: connecting 5 s, each read or write of a
+// request 15 s (the library's shared connection would wait far longer); no
+// new connection is made once the program shuts down. One thread only.
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -53,10 +52,6 @@ class CCupsSession {
  private:
   // The connection, made when there is none; null when it cannot be had.
   http_t* Connection();
-  // Called by libcups each time a wait has lasted 50 ms: 0 ends the wait.
-  static int KeepWaiting(http_t* http, void* self);
-  // The current request may wait until 15 s from now.
-  void StartRequest();
   // Get-Job-Attributes or Get-Printer-Attributes of the object `uri` names:
   // its `kind`-state ("job", "printer"), reasons and message.
   CupsState AskState(int operation, const char* uriName, const std::string& uri, const std::string& kind);
@@ -65,5 +60,4 @@ class CCupsSession {
     void operator()(http_t* http) const;
   };
   std::unique_ptr<http_t, HttpClose> m_http;
-  std::chrono::steady_clock::time_point m_requestDeadline;
 };

@@ -81,6 +81,7 @@ TEST_F(LabelJobTest, AStoppedQueueReachesTheBoundAndTheJobIsCancelledNotPrintedL
   EXPECT_TRUE(PrivateCups::UnfinishedJobs().empty());
 
   // The queue goes on: the next label comes out, and only that one.
+  SetLabelJobBoundForTesting(std::chrono::milliseconds(0));
   const auto before = cups->Printed();
   ASSERT_TRUE(PrivateCups::Enable(PrivateCups::kPrinter, true));
   m_done = false;
