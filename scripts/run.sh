@@ -15,6 +15,7 @@ bash scripts/setup.sh
 bash scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -- Shipdesk shipdesk-simulator
 
 bin=$root/build/plain/bin
+ends_with_script=(setpriv --pdeathsig TERM)
 # Everything from here on is the user's only: logs, screenshots, the label.
 umask 077
 # The client's working folder: its settings file, logs and data live here.
@@ -24,7 +25,9 @@ chmod -R go= "$run_dir"  # what an earlier run left open
 
 # The simulator on its default ports (orders 10235, auth 11372), where
 # bin/provisioning.ini points the client.
-"$bin/shipdesk-simulator" >"$run_dir/simulator.out" 2>&1 &
+# Each program the script starts gets SIGTERM should the script itself be
+# killed (setpriv --pdeathsig), so none of them outlives it.
+"${ends_with_script[@]}" "$bin/shipdesk-simulator" >"$run_dir/simulator.out" 2>&1 &
 sim_pid=$!
 cups_pid=
 cups_root=
@@ -64,13 +67,14 @@ start_private_cups() {
     echo "run: printing a label needs root, cupsd and cups-pdf" >&2
     return 1
   fi
-  local left
+  local left pid
   for left in /etc/cups/cups-pdf-shipdeskrun*.conf; do
     [ -e "$left" ] || continue
-    left=${left#/etc/cups/cups-pdf-shipdeskrun}
-    kill -0 "${left%.conf}" 2>/dev/null || rm -f "/etc/cups/cups-pdf-shipdeskrun$left"
+    pid=${left#/etc/cups/cups-pdf-shipdeskrun}
+    pid=${pid%.conf}
+    kill -0 "$pid" 2>/dev/null || rm -rf "$left" "/tmp/sdrun$pid-"*
   done
-  cups_root=$(mktemp -d /tmp/sdrun-XXXXXX)  # short: a socket path has a size limit
+  cups_root=$(mktemp -d "/tmp/sdrun$$-XXXXXX")  # short: a socket path has a size limit
   local sub instance=shipdeskrun$$
   for sub in conf spool spool/tmp cache state log out cups-pdf; do mkdir -p "$cups_root/$sub"; done
   chmod -R 755 "$cups_root"  # filters run as the scheduler's user "lp"
@@ -87,7 +91,7 @@ start_private_cups() {
   cups_pdf_conf=/etc/cups/cups-pdf-$instance.conf
   printf '%s\n' "Out $cups_root/out" "Label 0" "Spool $cups_root/cups-pdf" "Logdir $cups_root/log" \
     >"$cups_pdf_conf"
-  /usr/sbin/cupsd -f -c "$cups_root/conf/cupsd.conf" -s "$cups_root/conf/cups-files.conf" \
+  "${ends_with_script[@]}" /usr/sbin/cupsd -f -c "$cups_root/conf/cupsd.conf" -s "$cups_root/conf/cups-files.conf" \
     </dev/null >/dev/null 2>&1 &
   cups_pid=$!
   export CUPS_SERVER=$cups_root/cups.sock
@@ -152,7 +156,7 @@ rm -f "$run_dir/boxes.txt"
 # In the background with a wait, so a signal to the script is handled at once
 # (a foreground program would be waited for first).
 (cd "$run_dir" &&
-  exec env SHIPDESK_DEMO_SIGNIN=demo:demo1234 SHIPDESK_DEMO_SHOTS="$shots" SHIPDESK_DEMO_EVENTS=1 SHIPDESK_DEMO_QUIT=1 \
+  exec "${ends_with_script[@]}" env SHIPDESK_DEMO_SIGNIN=demo:demo1234 SHIPDESK_DEMO_SHOTS="$shots" SHIPDESK_DEMO_EVENTS=1 SHIPDESK_DEMO_QUIT=1 \
     SHIPDESK_DEMO_BOXES="$run_dir/boxes.txt" "${demo_print[@]}" \
     timeout 180 xvfb-run -a -s "-screen 0 1280x800x24" "$bin/Shipdesk" 2>"$run_dir/client.err") &
 client_pid=$!
@@ -164,7 +168,7 @@ if [ ! -f "$shots/main.png" ]; then
 fi
 if [ ${#demo_print[@]} -gt 0 ]; then
   # The label as the printer got it, as an image beside the screenshots.
-  if label_pdf=$(printed_label) && pdftoppm -png -r 150 -singlefile "$label_pdf" "$shots/label"; then
+  if label_pdf=$(printed_label) && pdftoppm -png -r 150 -singlefile "$label_pdf" "$shots/label" 2>/dev/null; then
     echo "run: label $label_order printed on the private PDF printer"
   else
     echo "run: no label came out of the private PDF printer; see $run_dir/client.err and $run_dir/boxes.txt" >&2

@@ -4,6 +4,7 @@
 // answer "成功！"; the page that does come out carries the waybill.
 #include <cstdio>
 
+#include "CommandOutput.h"
 #include "LabelJobFollow.h"
 #include "PrintOrderJob.h"
 #include "PrintTestSupport.h"
@@ -11,18 +12,8 @@
 namespace printtest {
 namespace {
 
+using testing_support::CommandOutput;
 using testing_support::PrivateCups;
-
-// Output of a shell command (the test's own fixed commands on its files).
-std::string CommandOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  ::pclose(pipe);
-  return output;
-}
 
 class LabelJobTest : public PrintFixture {
  protected:

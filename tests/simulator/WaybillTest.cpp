@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandOutput.h"
 #include "Fetchkit.h"
 #include "SimulatorProcess.h"
 #include "WorkFolder.h"
@@ -18,17 +19,7 @@
 namespace {
 
 using simtest::SimulatorProcess;
-
-// Output of one of the test's own commands on its own files.
-std::string CommandOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  ::pclose(pipe);
-  return output;
-}
+using testing_support::CommandOutput;
 
 class WaybillTest : public ::testing::Test {
  protected:

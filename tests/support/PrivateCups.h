@@ -32,10 +32,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CommandOutput.h"
 #include "platform/ProgramRun.h"
 
 namespace testing_support {
@@ -219,15 +221,11 @@ class PrivateCups {
   // The first word of each line `command` prints.
   static std::vector<std::string> FirstWords(const std::string& command) {
     std::vector<std::string> words;
-    FILE* output = ::popen(command.c_str(), "r");
-    if (!output) return words;
-    char line[1024];
-    while (std::fgets(line, sizeof line, output)) {
-      const std::string text = line;
-      const size_t end = text.find_first_of(" \t\n");
-      if (end != 0) words.push_back(text.substr(0, end));
+    std::istringstream lines(CommandOutput(command));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t end = line.find_first_of(" \t");
+      if (end != 0) words.push_back(line.substr(0, end));
     }
-    ::pclose(output);
     return words;
   }
 
