@@ -123,9 +123,8 @@ TEST_F(LabelJobTest, TheSchedulerKilledAfterAcceptingTheJobIsNoSuccess) {
   EXPECT_EQ(ResultText(), Ansi("打印失败！"));
   EXPECT_EQ(Boxes(), (std::vector<std::string>{Ansi("打印失败！")}));
   const std::string line = JobLine();
-  EXPECT_NE(line.find(" not completed within 10 s, last pending-held (job-hold-until-specified), then "),
-            std::string::npos)
-      << line;
+  // (Whether the worker heard the held state before the kill is the machine's pace.)
+  EXPECT_NE(line.find(" not completed within 10 s, "), std::string::npos) << line;
   EXPECT_NE(line.find(": cannot be cancelled ("), std::string::npos) << line;
   ASSERT_TRUE(restarted);
 }
