@@ -10,21 +10,34 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 bash scripts/setup.sh
-bash scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Only the two programs this runs and what they load; scripts/test.sh builds
+# the rest (the tests, Sysprobe) into the same folder.
+bash scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -- Shipdesk shipdesk-simulator
 
 bin=$root/build/plain/bin
+ends_with_script=(setpriv --pdeathsig TERM)
+# Everything from here on is the user's only: logs, screenshots, the label.
+umask 077
 # The client's working folder: its settings file, logs and data live here.
 run_dir=${SHIPDESK_RUN_DIR:-$root/build/run}
 mkdir -p "$run_dir"
+chmod -R go= "$run_dir"  # what an earlier run left open
 
 # The simulator on its default ports (orders 10235, auth 11372), where
 # bin/provisioning.ini points the client.
-"$bin/shipdesk-simulator" >"$run_dir/simulator.out" 2>&1 &
+# Each program the script starts gets SIGTERM should the script itself be
+# killed (setpriv --pdeathsig), so none of them outlives it.
+"${ends_with_script[@]}" "$bin/shipdesk-simulator" >"$run_dir/simulator.out" 2>&1 &
 sim_pid=$!
 cups_pid=
 cups_root=
 cups_pdf_conf=
+client_pid=
 cleanup() {
+  if [ -n "$client_pid" ]; then
+    kill "$client_pid" 2>/dev/null || true  # timeout passes it on to the client and Xvfb
+    wait "$client_pid" 2>/dev/null || true
+  fi
   kill "$sim_pid" 2>/dev/null || true
   wait "$sim_pid" 2>/dev/null || true
   if [ -n "$cups_pid" ]; then
@@ -36,33 +49,49 @@ cleanup() {
   return 0
 }
 trap cleanup EXIT
+# A signal ends the script through its exit, so the cleanup runs then too.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # A CUPS scheduler of our own (configuration, spool and socket in a fresh
 # folder, CUPS_SERVER pointing at it) whose default printer is a cups-pdf
 # printer writing into $cups_root/out: the machine's own printers are never
 # touched. cups-pdf reads its settings only from /etc/cups: a printer with the
 # device cups-pdf:/NAME reads /etc/cups/cups-pdf-NAME.conf, written here and
-# removed at the end. Needs root, as cupsd and cups-pdf do.
+# removed when the script ends, however it ends but SIGKILL; the file of a
+# killed run (its process gone) goes at the next run. Its log and spool go
+# under $cups_root, as the scheduler's own. Needs root, as cupsd and cups-pdf do.
 start_private_cups() {
   if [ "$(id -u)" -ne 0 ] || [ ! -x /usr/sbin/cupsd ] || [ ! -e /usr/lib/cups/backend/cups-pdf ]; then
     echo "run: printing a label needs root, cupsd and cups-pdf" >&2
     return 1
   fi
-  cups_root=$(mktemp -d /tmp/sdrun-XXXXXX)  # short: a socket path has a size limit
+  local left pid
+  for left in /etc/cups/cups-pdf-shipdeskrun*.conf; do
+    [ -e "$left" ] || continue
+    pid=${left#/etc/cups/cups-pdf-shipdeskrun}
+    pid=${pid%.conf}
+    kill -0 "$pid" 2>/dev/null || rm -rf "$left" "/tmp/sdrun$pid-"*
+  done
+  cups_root=$(mktemp -d "/tmp/sdrun$$-XXXXXX")  # short: a socket path has a size limit
   local sub instance=shipdeskrun$$
-  for sub in conf spool spool/tmp cache state log out; do mkdir -p "$cups_root/$sub"; done
+  for sub in conf spool spool/tmp cache state log out cups-pdf; do mkdir -p "$cups_root/$sub"; done
   chmod -R 755 "$cups_root"  # filters run as the scheduler's user "lp"
-  printf '%s\n' "Listen $cups_root/cups.sock" "LogLevel warn" "ErrorLog $cups_root/log/error_log" \
-    "AccessLog $cups_root/log/access_log" "PageLog $cups_root/log/page_log" "WebInterface No" \
+  printf '%s\n' "Listen $cups_root/cups.sock" "LogLevel warn" "WebInterface No" \
     "DefaultAuthType None" "<Location />" "  Order allow,deny" "  Allow all" "</Location>" \
     "<Policy default>" "  <Limit All>" "    Order deny,allow" "  </Limit>" "</Policy>" \
     >"$cups_root/conf/cupsd.conf"
+  # The logs are files' settings: in cupsd.conf the scheduler would ignore
+  # them and write into the machine's /var/log/cups.
   printf '%s\n' "ServerRoot $cups_root/conf" "RequestRoot $cups_root/spool" "TempDir $cups_root/spool/tmp" \
     "CacheDir $cups_root/cache" "StateDir $cups_root/state" "ServerBin /usr/lib/cups" "DataDir /usr/share/cups" \
+    "ErrorLog $cups_root/log/error_log" "AccessLog $cups_root/log/access_log" "PageLog $cups_root/log/page_log" \
     >"$cups_root/conf/cups-files.conf"
   cups_pdf_conf=/etc/cups/cups-pdf-$instance.conf
-  printf '%s\n' "Out $cups_root/out" "Label 0" >"$cups_pdf_conf"
-  /usr/sbin/cupsd -f -c "$cups_root/conf/cupsd.conf" -s "$cups_root/conf/cups-files.conf" \
+  printf '%s\n' "Out $cups_root/out" "Label 0" "Spool $cups_root/cups-pdf" "Logdir $cups_root/log" \
+    >"$cups_pdf_conf"
+  "${ends_with_script[@]}" /usr/sbin/cupsd -f -c "$cups_root/conf/cupsd.conf" -s "$cups_root/conf/cups-files.conf" \
     </dev/null >/dev/null 2>&1 &
   cups_pid=$!
   export CUPS_SERVER=$cups_root/cups.sock
@@ -124,17 +153,22 @@ echo "run: no display: running the client under Xvfb, signing in as demo and pri
 # save the screens, print one label from the label page, then quit. Message
 # boxes are answered and written to boxes.txt, so nothing waits for a click.
 rm -f "$run_dir/boxes.txt"
+# In the background with a wait, so a signal to the script is handled at once
+# (a foreground program would be waited for first).
 (cd "$run_dir" &&
-  env SHIPDESK_DEMO_SIGNIN=demo:demo1234 SHIPDESK_DEMO_SHOTS="$shots" SHIPDESK_DEMO_EVENTS=1 SHIPDESK_DEMO_QUIT=1 \
+  exec "${ends_with_script[@]}" env SHIPDESK_DEMO_SIGNIN=demo:demo1234 SHIPDESK_DEMO_SHOTS="$shots" SHIPDESK_DEMO_EVENTS=1 SHIPDESK_DEMO_QUIT=1 \
     SHIPDESK_DEMO_BOXES="$run_dir/boxes.txt" "${demo_print[@]}" \
-    timeout 180 xvfb-run -a -s "-screen 0 1280x800x24" "$bin/Shipdesk" 2>"$run_dir/client.err")
+    timeout 180 xvfb-run -a -s "-screen 0 1280x800x24" "$bin/Shipdesk" 2>"$run_dir/client.err") &
+client_pid=$!
+wait "$client_pid" || true
+client_pid=
 if [ ! -f "$shots/main.png" ]; then
   echo "run: the client did not reach its home page; see $run_dir/client.err" >&2
   exit 1
 fi
 if [ ${#demo_print[@]} -gt 0 ]; then
   # The label as the printer got it, as an image beside the screenshots.
-  if label_pdf=$(printed_label) && pdftoppm -png -r 150 -singlefile "$label_pdf" "$shots/label"; then
+  if label_pdf=$(printed_label) && pdftoppm -png -r 150 -singlefile "$label_pdf" "$shots/label" 2>/dev/null; then
     echo "run: label $label_order printed on the private PDF printer"
   else
     echo "run: no label came out of the private PDF printer; see $run_dir/client.err and $run_dir/boxes.txt" >&2

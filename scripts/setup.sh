@@ -20,6 +20,10 @@ packages=(
   ghostscript cups cups-client cups-bsd printer-driver-cups-pdf
   # the page size of printed labels, checked by the printing tests
   poppler-utils
+  # the Code 128 bars of the simulator's demo waybill
+  libzint-dev
+  # reading the printed waybill's barcode back, in the printing tests
+  zbar-tools
   # Chinese user-interface text
   fonts-wqy-microhei
   # signatures of update offers (Ed25519) and the package digest

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string_view>
 
+#include <QGuiApplication>
+
 #include "simulator/ServiceSimulator.h"
 
 namespace {
@@ -70,6 +72,12 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+
+  // The label service draws waybills with Qt's painter, which needs the
+  // application's fonts; the simulator shows no window.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QGuiApplication fonts(qtArgc, argv);
 
   sim::ServiceSimulator simulator;
   const std::uint16_t listening = simulator.Listen(port);

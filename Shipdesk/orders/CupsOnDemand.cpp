@@ -4,7 +4,7 @@
 // milliseconds before its login dialog, for a printer used minutes later if at
 // all. These definitions stand in for libcups at link time, so the program
 // does not link it. Without libcups every call fails as it does when no
-// scheduler answers: no connection, no default printer, no job.
+// scheduler answers: no connection, no default printer, no job, no answer.
 #include <cups/cups.h>
 #include <dlfcn.h>
 
@@ -12,18 +12,17 @@
 
 namespace {
 
+// Every function used, by its library name.
+#define SHIPDESK_CUPS_FUNCTIONS(X)                                                                                  \
+  X(cupsServer) X(ippPort) X(cupsEncryption) X(cupsUser) X(httpConnect2) X(httpSetTimeout) X(httpClose)           \
+  X(cupsGetDefault2) X(cupsAddOption) X(cupsFreeOptions) X(cupsPrintFile2) X(cupsCancelJob2) X(cupsDoRequest)     \
+  X(cupsLastError) X(cupsLastErrorString) X(ippNewRequest) X(ippAddString) X(ippAddStrings) X(ippDelete)          \
+  X(ippFindAttribute) X(ippGetCount) X(ippGetInteger) X(ippGetString) X(ippEnumString) X(ippErrorString)
+
 struct Cups {
-  decltype(&::cupsServer) server = nullptr;
-  decltype(&::ippPort) port = nullptr;
-  decltype(&::cupsEncryption) encryption = nullptr;
-  decltype(&::httpConnect2) connect = nullptr;
-  decltype(&::httpSetTimeout) setTimeout = nullptr;
-  decltype(&::httpClose) close = nullptr;
-  decltype(&::cupsGetDefault2) getDefault = nullptr;
-  decltype(&::cupsAddOption) addOption = nullptr;
-  decltype(&::cupsFreeOptions) freeOptions = nullptr;
-  decltype(&::cupsPrintFile2) printFile = nullptr;
-  decltype(&::cupsLastErrorString) lastErrorString = nullptr;
+#define SHIPDESK_CUPS_SLOT(name) decltype(&::name) name = nullptr;
+  SHIPDESK_CUPS_FUNCTIONS(SHIPDESK_CUPS_SLOT)
+#undef SHIPDESK_CUPS_SLOT
 };
 
 template <typename Function>
@@ -39,72 +38,108 @@ const Cups* Loaded() {
   static std::once_flag once;
   std::call_once(once, [] {
     void* library = ::dlopen(SHIPDESK_CUPS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    loaded = library && Bind(library, "cupsServer", cups.server) && Bind(library, "ippPort", cups.port) &&
-             Bind(library, "cupsEncryption", cups.encryption) && Bind(library, "httpConnect2", cups.connect) &&
-             Bind(library, "httpSetTimeout", cups.setTimeout) && Bind(library, "httpClose", cups.close) &&
-             Bind(library, "cupsGetDefault2", cups.getDefault) && Bind(library, "cupsAddOption", cups.addOption) &&
-             Bind(library, "cupsFreeOptions", cups.freeOptions) && Bind(library, "cupsPrintFile2", cups.printFile) &&
-             Bind(library, "cupsLastErrorString", cups.lastErrorString);
+#define SHIPDESK_CUPS_BIND(name) &&Bind(library, #name, cups.name)
+    loaded = library SHIPDESK_CUPS_FUNCTIONS(SHIPDESK_CUPS_BIND);
+#undef SHIPDESK_CUPS_BIND
   });
   return loaded ? &cups : nullptr;
+}
+
+// Calls the library's function, or answers `fallback` without libcups.
+template <typename Function, typename Result, typename... Args>
+Result Forward(Function Cups::*slot, Result fallback, Args... args) {
+  const Cups* cups = Loaded();
+  return cups ? (cups->*slot)(args...) : fallback;
+}
+
+template <typename Function, typename... Args>
+void ForwardVoid(Function Cups::*slot, Args... args) {
+  if (const Cups* cups = Loaded()) (cups->*slot)(args...);
 }
 
 }  // namespace
 
 extern "C" {
 
-const char* cupsServer() {
-  const Cups* cups = Loaded();
-  return cups ? cups->server() : "localhost";
-}
+const char* cupsServer() { return Forward(&Cups::cupsServer, "localhost"); }
 
-int ippPort() {
-  const Cups* cups = Loaded();
-  return cups ? cups->port() : IPP_PORT;
-}
+int ippPort() { return Forward(&Cups::ippPort, IPP_PORT); }
 
-http_encryption_t cupsEncryption() {
-  const Cups* cups = Loaded();
-  return cups ? cups->encryption() : HTTP_ENCRYPTION_IF_REQUESTED;
-}
+http_encryption_t cupsEncryption() { return Forward(&Cups::cupsEncryption, HTTP_ENCRYPTION_IF_REQUESTED); }
+
+const char* cupsUser() { return Forward(&Cups::cupsUser, "unknown"); }
 
 http_t* httpConnect2(const char* host, int port, http_addrlist_t* addresses, int family,
                      http_encryption_t encryption, int blocking, int msec, int* cancel) {
-  const Cups* cups = Loaded();
-  return cups ? cups->connect(host, port, addresses, family, encryption, blocking, msec, cancel) : nullptr;
+  return Forward(&Cups::httpConnect2, static_cast<http_t*>(nullptr), host, port, addresses, family, encryption,
+                 blocking, msec, cancel);
 }
 
 void httpSetTimeout(http_t* http, double timeout, http_timeout_cb_t callback, void* data) {
-  if (const Cups* cups = Loaded()) cups->setTimeout(http, timeout, callback, data);
+  ForwardVoid(&Cups::httpSetTimeout, http, timeout, callback, data);
 }
 
-void httpClose(http_t* http) {
-  if (const Cups* cups = Loaded()) cups->close(http);
-}
+void httpClose(http_t* http) { ForwardVoid(&Cups::httpClose, http); }
 
-const char* cupsGetDefault2(http_t* http) {
-  const Cups* cups = Loaded();
-  return cups ? cups->getDefault(http) : nullptr;
-}
+const char* cupsGetDefault2(http_t* http) { return Forward(&Cups::cupsGetDefault2, static_cast<const char*>(nullptr), http); }
 
 int cupsAddOption(const char* name, const char* value, int count, cups_option_t** options) {
-  const Cups* cups = Loaded();
-  return cups ? cups->addOption(name, value, count, options) : count;
+  return Forward(&Cups::cupsAddOption, count, name, value, count, options);
 }
 
-void cupsFreeOptions(int count, cups_option_t* options) {
-  if (const Cups* cups = Loaded()) cups->freeOptions(count, options);
-}
+void cupsFreeOptions(int count, cups_option_t* options) { ForwardVoid(&Cups::cupsFreeOptions, count, options); }
 
 int cupsPrintFile2(http_t* http, const char* printer, const char* file, const char* title, int count,
                    cups_option_t* options) {
-  const Cups* cups = Loaded();
-  return cups ? cups->printFile(http, printer, file, title, count, options) : 0;
+  return Forward(&Cups::cupsPrintFile2, 0, http, printer, file, title, count, options);
 }
 
-const char* cupsLastErrorString() {
-  const Cups* cups = Loaded();
-  return cups ? cups->lastErrorString() : "libcups could not be loaded";
+ipp_status_t cupsCancelJob2(http_t* http, const char* name, int job, int purge) {
+  return Forward(&Cups::cupsCancelJob2, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, http, name, job, purge);
 }
+
+ipp_t* cupsDoRequest(http_t* http, ipp_t* request, const char* resource) {
+  return Forward(&Cups::cupsDoRequest, static_cast<ipp_t*>(nullptr), http, request, resource);
+}
+
+ipp_status_t cupsLastError() { return Forward(&Cups::cupsLastError, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE); }
+
+const char* cupsLastErrorString() { return Forward(&Cups::cupsLastErrorString, "libcups could not be loaded"); }
+
+ipp_t* ippNewRequest(ipp_op_t operation) { return Forward(&Cups::ippNewRequest, static_cast<ipp_t*>(nullptr), operation); }
+
+ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t valueTag, const char* name, const char* language,
+                              const char* value) {
+  return Forward(&Cups::ippAddString, static_cast<ipp_attribute_t*>(nullptr), ipp, group, valueTag, name, language,
+                 value);
+}
+
+ipp_attribute_t* ippAddStrings(ipp_t* ipp, ipp_tag_t group, ipp_tag_t valueTag, const char* name, int count,
+                               const char* language, const char* const* values) {
+  return Forward(&Cups::ippAddStrings, static_cast<ipp_attribute_t*>(nullptr), ipp, group, valueTag, name, count,
+                 language, values);
+}
+
+void ippDelete(ipp_t* ipp) { ForwardVoid(&Cups::ippDelete, ipp); }
+
+ipp_attribute_t* ippFindAttribute(ipp_t* ipp, const char* name, ipp_tag_t type) {
+  return Forward(&Cups::ippFindAttribute, static_cast<ipp_attribute_t*>(nullptr), ipp, name, type);
+}
+
+int ippGetCount(ipp_attribute_t* attribute) { return Forward(&Cups::ippGetCount, 0, attribute); }
+
+int ippGetInteger(ipp_attribute_t* attribute, int element) {
+  return Forward(&Cups::ippGetInteger, 0, attribute, element);
+}
+
+const char* ippGetString(ipp_attribute_t* attribute, int element, const char** language) {
+  return Forward(&Cups::ippGetString, static_cast<const char*>(nullptr), attribute, element, language);
+}
+
+const char* ippEnumString(const char* attribute, int value) {
+  return Forward(&Cups::ippEnumString, "unknown", attribute, value);
+}
+
+const char* ippErrorString(ipp_status_t error) { return Forward(&Cups::ippErrorString, "unknown", error); }
 
 }  // extern "C"

@@ -2,12 +2,11 @@
 
 #include <cups/cups.h>
 
-#include <cmath>
 #include <cstdio>
-#include <memory>
 
 #include "AppLogger.h"
-#include "Logger.h"
+#include "CupsSession.h"
+#include "LabelJobFollow.h"
 #include "OptionCtrl.h"
 #include "WorkerMessage.h"
 #include "platform/CodePage.h"
@@ -16,36 +15,8 @@
 
 namespace {
 
-constexpr int kErrorLevel = 1;
 // A label is one page: Ghostscript needs well under a second for it.
 constexpr int kGhostscriptTimeoutMs = 60000;
-// The scheduler is local; it answers in milliseconds or is not there.
-constexpr int kCupsConnectTimeoutMs = 5000;
-constexpr double kCupsIoTimeoutSeconds = 15.0;
-
-void LogError(const std::string& text) {
-  if (g_pAppLogger) g_pAppLogger->WriteLine(kErrorLevel, text);
-}
-
-struct HttpClose {
-  void operator()(http_t* http) const { httpClose(http); }
-};
-using CupsConnection = std::unique_ptr<http_t, HttpClose>;
-
-// A connection of our own to the scheduler (CUPS_SERVER or the system's),
-// with bounded connect and I/O waits: the library's shared one waits long.
-CupsConnection ConnectToScheduler() {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              kCupsConnectTimeoutMs, nullptr);
-  if (http) httpSetTimeout(http, kCupsIoTimeoutSeconds, nullptr, nullptr);
-  return CupsConnection(http);
-}
-
-CString PrinterOf(http_t* http) {
-  if (!http) return {};
-  const char* name = cupsGetDefault2(http);
-  return name ? CString(name) : CString();
-}
 
 // The label page 6 points lower, as "<</PageOffset [0 6]>> setpagedevice"
 // moves it on a printer, whose raster rows count downwards. The PDF page's y
@@ -72,20 +43,6 @@ std::string OutputFileArgument(const std::string& path) {
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Hands the label page to the printer's queue; the job id, 0 when refused.
-int SubmitLabel(http_t* http, const CString& printer, const std::string& file, const std::string& title,
-                const CString& widthPoints, const CString& heightPoints) {
-  cups_option_t* options = nullptr;
-  int count = 0;
-  // Without the media the queue's default paper (A4, Letter) would be used.
-  const std::string media = "Custom." + widthPoints + "x" + heightPoints;
-  count = cupsAddOption("media", media.c_str(), count, &options);
-  const int job = cupsPrintFile2(http, printer.c_str(), file.c_str(), title.c_str(), count, options);
-  cupsFreeOptions(count, options);
-  if (job <= 0) LogError("printer " + printer + " refused the label: " + cupsLastErrorString());
-  return job;
 }
 
 }  // namespace
@@ -127,14 +84,14 @@ std::string GhostscriptProgram(const CString& appPath, const CString& ghostScrip
   return platform::NativePath(appPath + ghostScriptPath);
 }
 
-CString DefaultPrinterName() { return PrinterOf(ConnectToScheduler().get()); }
+CString DefaultPrinterName() { return CCupsSession().DefaultPrinter(); }
 
 int PrintPdfWithGhostscript([[maybe_unused]] CFVGroupApp* pApp, CString strPdfPath, float width, float height) {
   const COptionData& options = COptionCtrl::GetOptionData();
   const std::string program = GhostscriptProgram(options.GetAppPath(), options.GetGhostScriptPath());
 
-  const CupsConnection scheduler = ConnectToScheduler();
-  const CString printer = PrinterOf(scheduler.get());
+  CCupsSession scheduler;
+  const CString printer = scheduler.DefaultPrinter();
   if (printer.empty()) {
     ShowWorkerMessage(platform::Utf8ToAnsiText("无法获取默认打印机信息！"));
     return 0;
@@ -149,12 +106,16 @@ int PrintPdfWithGhostscript([[maybe_unused]] CFVGroupApp* pApp, CString strPdfPa
   const int exitCode = platform::RunProgram(
       program, GhostscriptArguments(widthPoints, heightPoints, IsEightInchLabel(height), pdfPath, pagePath),
       kGhostscriptTimeoutMs);
-  int printed = 0;
-  if (exitCode != 0) {
-    LogError("Ghostscript (" + program + ") ended with " + std::to_string(exitCode) + " for " + pdfPath);
-  } else {
-    printed = SubmitLabel(scheduler.get(), printer, pagePath, FileNameOf(pdfPath), widthPoints, heightPoints) > 0;
-  }
+  const int job = exitCode == 0 ? scheduler.Submit(printer, pagePath, FileNameOf(pdfPath), widthPoints, heightPoints) : 0;
+  // The queue has a copy of its own.
   std::remove(pagePath.c_str());
-  return printed;
+  if (exitCode != 0) {
+    LogErrorText(("Ghostscript (" + program + ") ended with " + std::to_string(exitCode) + " for " + pdfPath).c_str());
+    return 0;
+  }
+  if (job <= 0) {
+    LogErrorText(("printer " + printer + " refused the label: " + cupsLastErrorString()).c_str());
+    return 0;
+  }
+  return FollowLabelJob(scheduler, printer, job) ? 1 : 0;
 }

@@ -10,9 +10,10 @@
 class CFVGroupApp;
 
 // 1 when Ghostscript made the label page (exit 0) and the default printer's
-// scheduler accepted the job; 0 otherwise. Without a default printer it
-// shows "无法获取默认打印机信息！" first. Blocks for bounded times: call it
-// on a worker thread. The application is not used (see docs/platform.md).
+// job of it completed (LabelJobFollow.h); 0 otherwise. Without a default
+// printer it shows "无法获取默认打印机信息！" first. Blocks for bounded
+// times (up to the job's bound): call it on a worker thread. The application
+// is not used (see docs/platform.md).
 int PrintPdfWithGhostscript(CFVGroupApp* pApp, CString strPdfPath, float width, float height);
 
 // The parts, for tests.

@@ -147,18 +147,19 @@ TEST_F(PrintClientTest, AThousandRequestsInARowEachReportedOnce) {
 
 TEST_F(PrintClientTest, TwoHundredCallsInARowPrintTwoHundredLabelsInCallOrder) {
   constexpr int kCalls = 200;
-  // The printer holds its jobs: each label the client printed waits in its
-  // queue, counted there, instead of 200 PDFs written at the scheduler's own
-  // pace (minutes). They are cancelled at the end.
-  const std::string printer = testing_support::PrivateCups::kPrinter;
-  ASSERT_EQ(platform::RunProgram("cupsdisable", {printer}, 20000), 0);
-  struct HeldJobs {
+  // A label counts once its job has completed. A printer that discards its
+  // jobs completes each at once, so the test is about the calls' order and
+  // count, not about 200 PDFs written at cups-pdf's own pace (minutes).
+  const std::string printer = "ShipdeskDiscard";
+  ASSERT_TRUE(cups->AddDiscardingPrinter(printer));
+  ASSERT_TRUE(cups->SetDefault(printer));
+  struct DefaultPrinterBack {
     std::string printer;
-    ~HeldJobs() {
-      platform::RunProgram("cancel", {"-a", printer}, 20000);
-      platform::RunProgram("cupsenable", {printer}, 20000);
+    ~DefaultPrinterBack() {
+      cups->SetDefault(testing_support::PrivateCups::kPrinter);
+      cups->RemovePrinter(printer);
     }
-  } held{printer};
+  } back{printer};
   // Hundreds of transfers: one pause of a busy machine longer than the
   // rig's 2 s stall limit must not fail a label (the limit stays a bound).
   ::setenv("FETCHKIT_STALL_SECONDS", "30", 1);
@@ -172,7 +173,7 @@ TEST_F(PrintClientTest, TwoHundredCallsInARowPrintTwoHundredLabelsInCallOrder) {
                  60000)
                 .toInt(),
             kCalls);
-  // About a second a label, most of it Ghostscript's.
+  // Well under a second a label, most of it Ghostscript's.
   ASSERT_TRUE(PumpUntil([&] { return Completed() == kCalls; }, 540000)) << Completed();
   QStringList expected;
   std::vector<std::string> expectedIds;
@@ -195,11 +196,9 @@ TEST_F(PrintClientTest, TwoHundredCallsInARowPrintTwoHundredLabelsInCallOrder) {
   EXPECT_EQ(requested, expectedIds) << "the simulator is " << (sim->Running() ? "running" : "gone");
   EXPECT_TRUE(boxes.empty()) << boxes.size() << " message boxes, the first: "
                              << (boxes.empty() ? "" : platform::AnsiToUtf8Text(boxes.front().text));
-  // Every label reached the printer's queue once.
-  const auto jobs = m_work.path() / "jobs.txt";
-  ASSERT_EQ(std::system(("lpstat -o " + printer + " > '" + jobs.string() + "'").c_str()), 0);
-  const std::string listed = testing_support::ReadFileBytes(jobs);
-  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), kCalls);
+  // Every label reached the printer's queue once, and was done there.
+  EXPECT_EQ(testing_support::PrivateCups::FinishedJobs(printer).size(), static_cast<size_t>(kCalls));
+  EXPECT_TRUE(testing_support::PrivateCups::UnfinishedJobs().empty());
 }
 
 // The portal's label page (面单打印), as a customer uses it: its buttons print

@@ -104,6 +104,32 @@ inline std::string PdfInfo(const std::filesystem::path& pdf) {
   return info;
 }
 
+// A PDF's first page rendered in grey at `dpi` (at 72 dpi one row is one
+// point): one byte a pixel, row after row; empty when it does not render.
+struct GrayPage {
+  int width = 0;
+  int height = 0;
+  std::string pixels;
+  bool Inked(int x, int y) const { return static_cast<unsigned char>(pixels[size_t(y) * width + x]) < 128; }
+};
+inline GrayPage RenderGray(const std::filesystem::path& pdf, int dpi = 72) {
+  const auto stem = std::filesystem::path(pdf).replace_extension("");
+  const std::string command =
+      "pdftoppm -r " + std::to_string(dpi) + " -gray -singlefile '" + pdf.string() + "' '" + stem.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  // Binary PGM: "P5", width, height, maximum value, then one byte a pixel.
+  std::istringstream image(testing_support::ReadFileBytes(stem.string() + ".pgm"));
+  std::string magic;
+  GrayPage page;
+  int maximum = 0;
+  image >> magic >> page.width >> page.height >> maximum;
+  image.get();
+  if (magic != "P5" || page.width <= 0 || page.height <= 0 || maximum != 255) return {};
+  page.pixels.resize(size_t(page.width) * page.height);
+  if (!image.read(page.pixels.data(), std::streamsize(page.pixels.size()))) return {};
+  return page;
+}
+
 // The first and last rows that hold ink (any pixel darker than mid grey) of
 // a PDF's first page rendered at 72 dpi, so one row is one point; {-1, -1}
 // for a blank page or one that does not render.
@@ -113,24 +139,12 @@ struct InkedRows {
   int height = 0;  // of the page, in rows
 };
 inline InkedRows InkedRowsOf(const std::filesystem::path& pdf) {
-  const auto stem = std::filesystem::path(pdf).replace_extension("");
-  const std::string command = "pdftoppm -r 72 -gray -singlefile '" + pdf.string() + "' '" + stem.string() + "'";
-  if (std::system(command.c_str()) != 0) return {};
-  // Binary PGM: "P5", width, height, maximum value, then one byte a pixel.
-  std::istringstream image(testing_support::ReadFileBytes(stem.string() + ".pgm"));
-  std::string magic;
-  int width = 0;
-  int height = 0;
-  int maximum = 0;
-  image >> magic >> width >> height >> maximum;
-  image.get();
-  if (magic != "P5" || width <= 0 || height <= 0 || maximum != 255) return {};
+  const GrayPage page = RenderGray(pdf);
   InkedRows rows;
-  rows.height = height;
-  std::string row(static_cast<size_t>(width), '\0');
-  for (int y = 0; y < height && image.read(row.data(), width); ++y) {
-    for (const char pixel : row) {
-      if (static_cast<unsigned char>(pixel) < 128) {
+  rows.height = page.height;
+  for (int y = 0; y < page.height; ++y) {
+    for (int x = 0; x < page.width; ++x) {
+      if (page.Inked(x, y)) {
         if (rows.first < 0) rows.first = y;
         rows.last = y;
         break;
@@ -138,6 +152,37 @@ inline InkedRows InkedRowsOf(const std::filesystem::path& pdf) {
     }
   }
   return rows;
+}
+
+// How much of `label`'s ink `printed` lacks or adds, with the printed page
+// `down` rows lower: the inked pixels of either page with no ink within one
+// pixel of their place on the other (rasterisers differ there), per inked
+// pixel of the label. 0 for the same drawing; about 1 or more for a page
+// missing, moved or another.
+inline double InkDifference(const GrayPage& label, const GrayPage& printed, int down) {
+  if (label.width != printed.width || label.height != printed.height || label.pixels.empty()) return 99;
+  const auto inkNear = [](const GrayPage& page, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = x + dx;
+        const int ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < page.width && ny < page.height && page.Inked(nx, ny)) return true;
+      }
+    }
+    return false;
+  };
+  long inked = 0;
+  long missed = 0;
+  for (int y = 0; y < label.height; ++y) {
+    for (int x = 0; x < label.width; ++x) {
+      if (label.Inked(x, y)) {
+        ++inked;
+        missed += !inkNear(printed, x, y + down);
+      }
+      if (y + down < printed.height && y + down >= 0 && printed.Inked(x, y + down)) missed += !inkNear(label, x, y);
+    }
+  }
+  return inked ? double(missed) / double(inked) : 99;
 }
 
 class PrintFixture : public ::testing::Test {

@@ -336,7 +336,8 @@ TEST_F(LabelPageTest, LabelsOtherThanEightInchesComeOutSixPointsLower) {
 }
 
 TEST_F(LabelPageTest, APdfWithARecoverableErrorPrintsWhole) {
-  const PrintedRows clean = PrintAndMeasure(Job("SF-CLEAN"));
+  // The service's fixed label, and the same label damaged.
+  const PrintedRows clean = PrintAndMeasure(Job("LABEL-CLEAN"));
   // The same label, its drawing beginning with an operator that lacks its
   // operands: Ghostscript skips it and prints the rest. (Poppler stops
   // drawing there, so the printed page is compared with the clean label's.)

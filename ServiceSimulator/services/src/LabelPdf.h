@@ -1,5 +1,7 @@
 #pragma once
-// The label file both label services hand out.
+// The label pages of the label services: the size a label template names,
+// and the fixed label of about 100 KB that the benchmark and the order-file
+// service's LABEL-... ids get (an order's own waybill is WaybillPdf.h).
 
 #include <string>
 
@@ -17,7 +19,8 @@ struct LabelPage {
 LabelPage LabelPageFor(const std::string& sizeText);
 
 // A one-page label PDF of about 100 KB (4 x 6 inches unless `page` says
-// otherwise): a title and the order id at the top, a field of bars below,
+// otherwise): a title and the order id at the top, a field of random bars
+// below (no code a scanner reads), always the same size for a benchmark,
 // every offset in its cross-reference table exact. With `recoverableError`
 // the page's drawing starts with an operator that lacks its operands, an
 // error a PDF reader skips.

@@ -3,21 +3,12 @@
 // to print through window.external.printMailLable(order id, size); the
 // client answers every job with print_complete(order ids, result, "TRUE" or
 // "FALSE"), which the page shows in the order's row.
+#include "DemoOrders.h"
 #include "PortalPage.h"
 #include "ReplyDocuments.h"
 
 namespace sim {
 namespace {
-
-constexpr struct {
-  const char* id;
-  const char* receiver;
-  const char* size;  // the label template: width*height in inches
-} kDemoOrders[] = {
-    {"SF1000000001", "张三 北京市朝阳区", "4*6"},
-    {"SF1000000002", "李四 上海市浦东新区", "4*8"},
-    {"SF1000000003", "王五 广州市天河区", "4*6"},
-};
 
 constexpr char kTableStyle[] = R"(<style>
  table { border-collapse: collapse; background: white; margin: 12px 0; }
@@ -67,10 +58,11 @@ window.print_complete = function (ids, result, flag) {
 
 simhttp::Reply LabelPrintPage(ServiceSimulator&, const simhttp::Request&, const std::string&) {
   std::string rows;
-  for (const auto& order : kDemoOrders) {
+  for (const DemoOrder& order : DemoOrders()) {
     const std::string id = XmlEscape(order.id);
+    const DemoParty& recipient = order.parties.recipient;
     rows += "<tr data-order=\"" + id + "\" data-size=\"" + XmlEscape(order.size) + "\"><td>" + id + "</td><td>" +
-            XmlEscape(order.receiver) + "</td><td>" + XmlEscape(order.size) +
+            XmlEscape(std::string(recipient.name) + " " + recipient.address) + "</td><td>" + XmlEscape(order.size) +
             "</td><td><button class=\"print\" onclick=\"printOrder(this.closest('tr').getAttribute('data-order'))\">"
             "打印</button></td><td class=\"result\">未打印</td></tr>";
   }

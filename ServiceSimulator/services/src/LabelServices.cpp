@@ -3,6 +3,7 @@
 // in the simulator's log, where tests read exactly what the client sent.
 #include "FormFields.h"
 #include "LabelPdf.h"
+#include "WaybillPdf.h"
 #include "ReplyDocuments.h"
 #include "simulator/ServiceSimulator.h"
 
@@ -25,9 +26,17 @@ simhttp::Reply LabelDownload(ServiceSimulator& simulator, const simhttp::Request
   }
   if (orderId.starts_with("HTMLPAGE")) return simhttp::Reply::Html(ErrorPage("运单不存在"));
   if (orderId.starts_with("BADPDF")) return simhttp::Reply::Bytes("%PDF-1.4\nthis is no PDF at all\n", "application/pdf");
-  // The label at the size the template names, as the label service draws it.
+  // The label at the size the template names, as the label service draws it:
+  // the order's waybill, but the fixed label of the benchmark (LABEL-...) and
+  // that label with a recoverable error (DAMAGED...) for tests.
   const LabelPage page = LabelPageFor(fields.Value("tname"));
-  return simhttp::Reply::Bytes(LabelPdf(orderId, page, orderId.starts_with("DAMAGED")), "application/pdf");
+  const bool damaged = orderId.starts_with("DAMAGED");
+  if (damaged || orderId.starts_with("LABEL-")) {
+    return simhttp::Reply::Bytes(LabelPdf(orderId, page, damaged), "application/pdf");
+  }
+  const std::string waybill = WaybillPdf(orderId, page);
+  if (waybill.empty()) return simhttp::Reply::Html(ErrorPage("面单生成失败"), 500);
+  return simhttp::Reply::Bytes(waybill, "application/pdf");
 }
 
 simhttp::Reply PrintDirect(ServiceSimulator&, const simhttp::Request&, const std::string&) {
