@@ -55,6 +55,20 @@ class WindowManagerTest : public ClientTest {
     const qulonglong active = answer.section(' ', -1).toULongLong(&ok, 0);
     return ok && active == window->winId();
   }
+  // Whether the window manager manages the window: it lists every window it
+  // has taken on the root window, and drops one that was unmapped.
+  static bool ManagedByTheWindowManager(QWidget* window) {
+    QProcess xprop;
+    xprop.start("xprop", {"-root", "-notype", "_NET_CLIENT_LIST"});
+    xprop.waitForFinished(5000);
+    const QString answer = QString::fromLatin1(xprop.readAllStandardOutput());
+    const QString list = answer.section('#', 1);
+    for (const QString& id : list.split(',', Qt::SkipEmptyParts)) {
+      bool ok = false;
+      if (id.trimmed().toULongLong(&ok, 0) == window->winId() && ok) return true;
+    }
+    return false;
+  }
   // The window manager's view of the window, for failure messages.
   static std::string XProperties(QWidget* window,
                                  const QStringList& names = {"_NET_WM_STATE", "WM_STATE", "WM_HINTS"}) {
@@ -142,11 +156,14 @@ TEST_F(WindowManagerTest, TheTrayQuestionThenASecondStartBringsTheFrameBackMaxim
 
   ASSERT_TRUE(Start());
   ASSERT_TRUE(PumpUntil([this] { return FrameMaximisedInFront(); }, 15000));
+  ASSERT_TRUE(ManagedByTheWindowManager(Frame()));
   Frame()->close();
   EXPECT_TRUE(boxShown);
   ASSERT_TRUE(PumpUntil([this] { return !Frame()->isVisible(); }, 5000)) << "hidden in the tray";
   EXPECT_FALSE(Frame()->IsDestroyed());
-  PumpFor(500);
+  // The second start comes once the window manager has let go of the
+  // hidden frame, so the restore has to map it anew.
+  ASSERT_TRUE(PumpUntil([this] { return !ManagedByTheWindowManager(Frame()); }, 10000)) << XProperties(Frame());
 
   EXPECT_TRUE(SecondStart());
   EXPECT_TRUE(PumpUntil([this] { return FrameMaximisedInFront(); }, 10000))
@@ -162,8 +179,12 @@ TEST_F(WindowManagerTest, RestoreDownGivesANormalWindowWithItsTitleBarOnTheScree
   // The title bar's restore button, as the window manager carries it out.
   QProcess::execute("wmctrl", {"-i", "-r", WindowId(Frame()), "-b", "remove,maximized_vert,maximized_horz"});
   ASSERT_TRUE(PumpUntil([this] { return !Frame()->isMaximized(); }, 10000));
-  PumpFor(500);
+  // The window manager places the restored window in a move of its own.
   const QRect screen = Frame()->screen()->availableGeometry();
+  PumpUntil([&] {
+    const QRect placed = Frame()->frameGeometry();
+    return screen.contains(placed.topLeft()) && placed.width() < screen.width() && placed.height() < screen.height();
+  }, 10000);
   const QRect outer = Frame()->frameGeometry();
   EXPECT_TRUE(screen.contains(outer.topLeft())) << "title bar on the screen: frame at " << outer.x() << ","
                                                  << outer.y();
