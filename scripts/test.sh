@@ -45,8 +45,8 @@ session_untouched() {
 
 run_ctest() {
   local status=0
-  env HOME="$session/home" XDG_RUNTIME_DIR="$session/run" TMPDIR="$session/tmp" \
-    -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
+  env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
+    HOME="$session/home" XDG_RUNTIME_DIR="$session/run" TMPDIR="$session/tmp" \
     ctest --test-dir "$1" --output-on-failure --timeout 300 -j "$(nproc)" "${@:2}" || status=$?
   session_untouched || status=1
   return "$status"

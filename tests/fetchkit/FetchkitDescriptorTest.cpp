@@ -11,11 +11,25 @@
 
 #include <chrono>
 #include <future>
+#include <ostream>
 #include <string>
 
 #include "FetchkitTestSupport.h"
 #include "WorkFolder.h"
 #include "simhttp/Server.h"
+
+// The ends by name in failure messages.
+static void PrintTo(FetchkitDescriptorEnd end, std::ostream* out) {
+  switch (end) {
+    case FetchkitDescriptorEnd::Complete: *out << "Complete"; return;
+    case FetchkitDescriptorEnd::TooLarge: *out << "TooLarge"; return;
+    case FetchkitDescriptorEnd::TimedOut: *out << "TimedOut"; return;
+    case FetchkitDescriptorEnd::Stalled: *out << "Stalled"; return;
+    case FetchkitDescriptorEnd::Refused: *out << "Refused"; return;
+    case FetchkitDescriptorEnd::Failed: *out << "Failed"; return;
+  }
+  *out << static_cast<int>(end);
+}
 
 namespace {
 
@@ -116,8 +130,11 @@ TEST_F(FetchkitDescriptor, EachBoundAndFailureEndsTheDownload) {
     EXPECT_EQ(result.end, c.end);
     EXPECT_LE(result.bytes, c.mostBytes);
     EXPECT_EQ(Written().size(), result.bytes);
-    if (c.end == FetchkitDescriptorEnd::TimedOut) EXPECT_GE(took, c.timeLimit);
-    if (c.end == FetchkitDescriptorEnd::Stalled) EXPECT_LT(took, c.timeLimit);
+    if (c.end == FetchkitDescriptorEnd::TimedOut) {
+      EXPECT_GE(took, c.timeLimit);
+    } else if (c.end == FetchkitDescriptorEnd::Stalled) {
+      EXPECT_LT(took, c.timeLimit);
+    }
   }
   EXPECT_EQ(Written().find("followed"), std::string::npos);
   for (const auto& request : m_server.Requests()) EXPECT_NE(request.target, "/target");

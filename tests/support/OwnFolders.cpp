@@ -6,8 +6,10 @@
 // that runs the suite: HOME, the XDG config, cache, data and state homes,
 // XDG_RUNTIME_DIR (where the client keeps its import result, its update lock
 // and its single-instance socket) and TMPDIR all point into one fresh folder
-// under the caller's temporary folder, and the session bus address points
-// into that runtime folder too, where nothing listens. The folder goes when
+// in /tmp, and the session bus address points into that runtime folder too,
+// where nothing listens. The folder is in /tmp whatever the caller's TMPDIR
+// says: tests make folders in their TMPDIR and sockets in those, and a unix
+// socket's path holds at most 107 bytes. The folder goes when
 // the program has ended, however it ended; one left by a launcher that was
 // killed goes at the next start. SHIPDESK_TEST_OWN_FOLDERS names the folder,
 // so a test program started by hand knows it already runs inside one.
@@ -84,8 +86,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s PROGRAM [ARGUMENT...]\n", argv[0]);
     return 2;
   }
-  const char* temporary = std::getenv("TMPDIR");
-  const std::string base = temporary && *temporary ? temporary : "/tmp";
+  const std::string base = "/tmp";
   RemoveLeftFolders(base);
   std::string root = base + "/" + kPrefix + std::to_string(::getpid()) + "-XXXXXX";
   if (::mkdtemp(root.data()) == nullptr) {
