@@ -2,7 +2,6 @@
 // (trayer) on a private X server: what only shows where a window manager
 // decides about mapping, maximising and focus.
 #include <QGuiApplication>
-#include <QHash>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProcess>
@@ -129,19 +128,7 @@ int TitleBarInk(QWidget* window) {
                          .toImage()
                          .convertToFormat(QImage::Format_RGB32);
   int ink = 0;
-  for (int y = 0; y < bar.height(); ++y) {
-    QHash<QRgb, int> colours;
-    for (int x = 0; x < bar.width(); ++x) ++colours[bar.pixel(x, y)];
-    QRgb background = 0;
-    int most = 0;
-    for (auto it = colours.cbegin(); it != colours.cend(); ++it)
-      if (it.value() > most) most = it.value(), background = it.key();
-    for (int x = 0; x < bar.width(); ++x) {
-      const QRgb pixel = bar.pixel(x, y);
-      ink += std::abs(qRed(pixel) - qRed(background)) + std::abs(qGreen(pixel) - qGreen(background)) +
-                 std::abs(qBlue(pixel) - qBlue(background)) > 96;
-    }
-  }
+  for (int y = 0; y < bar.height(); ++y) ink += testing_support::InkIn(bar, QRect(0, y, bar.width(), 1));
   return ink;
 }
 
