@@ -16,6 +16,7 @@ import argparse
 import hashlib
 import os
 import platform
+import resource
 import shutil
 import statistics
 import subprocess
@@ -78,6 +79,7 @@ def work_items(bin_dir, scratch, simulator):
     downloaded = os.path.join(scratch, "download.bin")
 
     sheet_bench = os.path.join(bin_dir, "sheet_import_bench")
+    peak = os.path.join(bin_dir, "peak_memory")
     sheet_peer = os.path.join(HERE, "sheet_peer.py")
     # Debian's python3, where python3-xlrd (scripts/setup.sh) lives.
     debian_python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
@@ -120,8 +122,8 @@ def work_items(bin_dir, scratch, simulator):
          [sheet_bench, sheets["dates"]], "python3-xlrd reading it, dates as dates",
          [debian_python, sheet_peer, "xlrd-dates", sheets["dates"]]),
         ("order sheet .xls 50,000 x 20 (1 M cells), every cell read", make_sheets,
-         Peak([sheet_bench, "read", sheets["million"]]), "python3-xlrd reading it",
-         Peak([debian_python, sheet_peer, "xlrd", sheets["million"]])),
+         Peak(peak, [sheet_bench, "read", sheets["million"]]), "python3-xlrd reading it",
+         Peak(peak, [debian_python, sheet_peer, "xlrd", sheets["million"]])),
         ("order sheet XML 1,000 x 4,096 to encoded text", make_sheets,
          [sheet_bench, sheets["xml-wide"]], "python3 ElementTree parsing it",
          [debian_python, sheet_peer, "etree", sheets["xml-wide"]]),
@@ -275,22 +277,50 @@ class Interval:
 
 
 class Peak:
-    """A whole run, timed, and its peak memory (the largest resident set the
-    process reached, from the kernel's accounting when it has ended)."""
+    """A whole run, timed, and its peak memory: the largest resident set the
+    program reached, as the kernel counted it when the program ended. The
+    program starts from a small launcher of ours (bench/PeakMemory.cpp): a
+    child's peak also counts the pages it held before it started the
+    program, and a child of this Python would be charged with all of this
+    Python's memory. Before the first measure the launcher is checked
+    against programs of known size."""
     memory_label = "peak memory: largest resident set, MiB"
+    checked = False
 
-    def __init__(self, command):
+    def __init__(self, launcher, command):
+        self.launcher = launcher
         self.command = command
 
-    def run(self, core=0):
+    def measure(self, command):
         began = time.perf_counter()
-        process = subprocess.Popen(self.command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(process.pid, 0)
+        done = subprocess.run([self.launcher] + command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         seconds = time.perf_counter() - began
-        process.returncode = os.waitstatus_to_exitcode(status)
-        if process.returncode != 0:
-            raise RuntimeError(f"{self.command}: exit {process.returncode}")
-        return seconds, usage.ru_maxrss
+        if done.returncode != 0:
+            raise RuntimeError(f"{command}: exit {done.returncode}")
+        return seconds, int(done.stdout.split()[-1])
+
+    def check(self):
+        """A program that does next to nothing reads small, and one that holds
+        a block of 256 MiB reads as that block and a little more (Python's
+        own ten or so MiB); either would read as large as this benchmark if
+        the launcher's own pages counted."""
+        block = 256
+        _, nothing = self.measure(["/bin/true"])
+        _, holding = self.measure([sys.executable, "-c", f"block = b'x' * ({block} << 20)"])
+        print(f"peak memory check: /bin/true {nothing / 1024:.1f} MiB, a {block} MiB block in python3 "
+              f"{holding / 1024:.1f} MiB (this benchmark itself {own_peak_kib() / 1024:.1f} MiB)")
+        if nothing > 8 * 1024 or not block * 1024 <= holding <= (block + 48) * 1024:
+            raise RuntimeError("the peak memory launcher does not measure the program alone")
+        Peak.checked = True
+
+    def run(self, core=0):
+        if not Peak.checked:
+            self.check()
+        return self.measure(self.command)
+
+
+def own_peak_kib():
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 
 
 def timed(command):

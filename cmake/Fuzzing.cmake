@@ -11,12 +11,13 @@ if(SHIPDESK_FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
   add_custom_target(fuzzers)
+  add_dependencies(fuzzers own_folders)
 endif()
 
 # shipdesk_add_fuzzer(<name> SOURCES ... [LIBS ...])
 # The seed corpus is tests/fuzz/corpus/<name>/; new inputs go to the build
-# folder, never into the source tree, and so does every temporary file: each
-# target's TMPDIR is a folder of its own there.
+# folder, never into the source tree; each target runs inside folders of its
+# own (own_folders), its temporary files included.
 function(shipdesk_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -24,11 +25,10 @@ function(shipdesk_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers ${name})
   set(found ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
-  set(scratch ${CMAKE_CURRENT_BINARY_DIR}/scratch/${name})
-  file(MAKE_DIRECTORY ${found} ${scratch})
+  file(MAKE_DIRECTORY ${found})
   add_test(NAME fuzz.${name}
-    COMMAND ${name} -max_total_time=${SHIPDESK_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10
+    COMMAND own_folders $<TARGET_FILE:${name}> -max_total_time=${SHIPDESK_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10
             ${found} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TMPDIR=${scratch}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

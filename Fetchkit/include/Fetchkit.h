@@ -134,7 +134,8 @@ struct FetchkitDescriptorDownload {
 enum class FetchkitDescriptorEnd {
   Complete,   // the whole body arrived with a 2xx status
   TooLarge,   // announced or sent more than maxBytes
-  TimedOut,   // the time or the stall limit ran out
+  TimedOut,   // the whole transfer's time limit ran out, however steadily bytes came
+  Stalled,    // nothing arrived for the stall limit (or no connection within the connect limit)
   Refused,    // a null address, a descriptor below 0, or an address not http/https
   Failed,     // anything else: no connection, an error status, a cut-off body, a failed write, stopped by progress
 };

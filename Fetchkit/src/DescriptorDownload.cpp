@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "CurlRun.h"
@@ -97,13 +98,17 @@ FetchkitDescriptorResult FetchkitDownloadToDescriptor(const FetchkitDescriptorDo
     curl_easy_setopt(handle, CURLOPT_PROGRESSDATA, request.progressData);
     curl_easy_setopt(handle, CURLOPT_PROGRESSFUNCTION, request.progress);
   }
+  const auto started = std::chrono::steady_clock::now();
   const CURLcode code = fetchkit::PerformUnlessShuttingDown(handle);
+  const auto took = std::chrono::steady_clock::now() - started;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.httpStatus);
   result.bytes = sink.written;
   if (sink.overCap || code == CURLE_FILESIZE_EXCEEDED) {
     result.end = FetchkitDescriptorEnd::TooLarge;
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
-    result.end = FetchkitDescriptorEnd::TimedOut;
+    // libcurl ends both limits with the same code; only the overall one
+    // lets the whole time limit pass.
+    result.end = took >= request.timeLimit ? FetchkitDescriptorEnd::TimedOut : FetchkitDescriptorEnd::Stalled;
   } else if (code == CURLE_OK && result.httpStatus >= 200 && result.httpStatus < 300) {
     result.end = FetchkitDescriptorEnd::Complete;
   }

@@ -81,7 +81,8 @@ const char* DownloadEndText(FetchkitDescriptorEnd end) {
   switch (end) {
     case FetchkitDescriptorEnd::Complete: return "complete";
     case FetchkitDescriptorEnd::TooLarge: return "larger than the size cap";
-    case FetchkitDescriptorEnd::TimedOut: return "over the time or stall limit";
+    case FetchkitDescriptorEnd::TimedOut: return "over the time limit";
+    case FetchkitDescriptorEnd::Stalled: return "over the stall limit";
     case FetchkitDescriptorEnd::Refused: return "refused address";
     case FetchkitDescriptorEnd::Failed: return "failed";
   }

@@ -41,13 +41,10 @@
 
 namespace apptest {
 
+using testing_support::PumpFor;
 using testing_support::PumpUntil;
 
 inline std::string Ansi(const char* utf8) { return platform::Utf8ToAnsiText(utf8); }
-
-inline void PumpFor(int ms) {
-  PumpUntil([] { return false; }, ms);
-}
 
 // What a second start of the program answers (whether it should end),
 // asked from a thread of its own, as from another process, while this

@@ -23,7 +23,10 @@ TEST_F(BadAddressTest, AnEmptyOrUnreachableHomeLeavesTheClientUsable) {
   const struct {
     const char* name;
     std::string firstLink;
-  } cases[] = {{"empty", ""}, {"unreachable", "http://127.0.0.1:1/portal/home"}, {"not an address", "::nothing::"}};
+    bool webAddress;  // the home tab loads it (into an error page)
+  } cases[] = {{"empty", "", false},
+               {"unreachable", "http://127.0.0.1:1/portal/home", true},
+               {"not an address", "::nothing::", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::WorkFolder work;
@@ -35,7 +38,13 @@ TEST_F(BadAddressTest, AnEmptyOrUnreachableHomeLeavesTheClientUsable) {
     options.SaveOptionToFile();
     ASSERT_TRUE(Start());
     ASSERT_EQ(Tabs()->count(), 1);
-    PumpFor(500);
+    // The home tab's load of a web address has ended.
+    if (c.webAddress) {
+      ASSERT_TRUE(PumpUntil([this] {
+        const CFVGroupView* view = Frame()->GetActiveView();
+        return view && view->GetReadyState() == READYSTATE_COMPLETE;
+      }, 20000));
+    }
     // The keep-alive to nowhere and a new tab still work.
     platform::gui::SendMessage(Frame(), platform::gui::WM_TIMER, TIMER_SESSION_REFRESH);
     Frame()->OpenUrlInTab(sim->BaseUrl() + "/portal/print", Ansi("面单打印"), "", FALSE);

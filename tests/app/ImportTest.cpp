@@ -82,7 +82,7 @@ class ImportTest : public ClientTest {
   }
 
   void SaveShot(const char* name) {
-    EXPECT_TRUE(testing_support::SaveScreenshot(Frame()->grab().toImage(), QFileInfo(name).completeBaseName()));
+    EXPECT_TRUE(testing_support::SaveWindowScreenshot(*Frame(), QFileInfo(name).completeBaseName()));
   }
 };
 

@@ -75,7 +75,7 @@ TEST_F(NewsTest, DialogMessageShowsInThePopUpAsPlainText) {
   EXPECT_EQ(dialog.TitleLine()->text(), QString::fromUtf8("停机通知"));
   EXPECT_EQ(dialog.MessageEdit()->toPlainText(), QString::fromUtf8("<b>不是粗体</b> & 'quotes'"));
   EXPECT_TRUE(dialog.MessageEdit()->isReadOnly());
-  EXPECT_TRUE(testing_support::SaveScreenshot(dialog.grab().toImage(), QStringLiteral("news-popup-dialog")));
+  EXPECT_TRUE(testing_support::SaveWindowScreenshot(dialog, QStringLiteral("news-popup-dialog")));
   // A second message replaces the first in the same window.
   item.SetTitle("second");
   Show(item);
@@ -125,7 +125,7 @@ TEST_F(NewsTest, MessageManagerCommandOpensTheRecordDialog) {
   platform::gui::SendMessage(Frame(), platform::gui::WM_COMMAND, ID_MESSAGE_MANAGER);
   QWidget* record = ShownRecordDialog();
   ASSERT_NE(record, nullptr);
-  EXPECT_TRUE(testing_support::SaveScreenshot(record->grab().toImage(), QStringLiteral("news-record-dialog-in-client")));
+  EXPECT_TRUE(testing_support::SaveWindowScreenshot(*record, QStringLiteral("news-record-dialog-in-client")));
 }
 
 TEST_F(NewsTest, LockHidesTheComponentsWindowsAndTheUnlockBringsBackWhatWasVisible) {
@@ -174,7 +174,7 @@ TEST_F(NewsTest, ServerMessagesFromLoginAndKeepAliveReachTheUserAndAreMarkedRead
   ASSERT_TRUE(PumpUntil([&] { return !RequestsTo("/session/keepalive").empty(); }));
   PumpFor(500);
   EXPECT_NE(VisibleTip(QString::fromUtf8("系统")), nullptr);
-  EXPECT_TRUE(testing_support::SaveScreenshot(tip->grab().toImage(), QStringLiteral("news-tip-in-client")));
+  EXPECT_TRUE(testing_support::SaveWindowScreenshot(*tip, QStringLiteral("news-tip-in-client")));
 
   // A click on the title opens the pop-up and brings the next message.
   QTest::mouseClick(tip, Qt::LeftButton, {}, QPoint(125, 36));

@@ -65,7 +65,7 @@ class ServerMenuTest : public ClientTest {
     return PumpUntil([&] { return Frame()->FindTabByTitle(Ansi(title)) >= 0 && !RequestsTo(target).empty(); }, 20000);
   }
   void Save(QWidget* widget, const char* name) {
-    EXPECT_TRUE(testing_support::SaveScreenshot(widget->grab().toImage(), QFileInfo(name).completeBaseName()));
+    EXPECT_TRUE(testing_support::SaveWindowScreenshot(*widget, QFileInfo(name).completeBaseName()));
   }
 };
 
@@ -265,7 +265,7 @@ TEST_F(ServerMenuTest, CheckVersionWithASilentServiceKeepsTheWindowAnsweringAndS
   ::setenv("FETCHKIT_STALL_SECONDS", "2", 1);
   EXPECT_EQ(boxes[0].text, Ansi("更新失败，请联系蕨谷软件支持部门。。"));
   EXPECT_EQ(RequestsTo(versionPath).size(), asked + 1) << "the second command asked nothing";
-  PumpUntil([] { return false; }, 200);
+  PumpFor(200);
   EXPECT_EQ(boxes.size(), 1u);
 }
 

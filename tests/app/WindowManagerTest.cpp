@@ -2,7 +2,6 @@
 // (trayer) on a private X server: what only shows where a window manager
 // decides about mapping, maximising and focus.
 #include <QGuiApplication>
-#include <QHash>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProcess>
@@ -54,6 +53,20 @@ class WindowManagerTest : public ClientTest {
     bool ok = false;
     const qulonglong active = answer.section(' ', -1).toULongLong(&ok, 0);
     return ok && active == window->winId();
+  }
+  // Whether the window manager manages the window: it lists every window it
+  // has taken on the root window, and drops one that was unmapped.
+  static bool ManagedByTheWindowManager(QWidget* window) {
+    QProcess xprop;
+    xprop.start("xprop", {"-root", "-notype", "_NET_CLIENT_LIST"});
+    xprop.waitForFinished(5000);
+    const QString answer = QString::fromLatin1(xprop.readAllStandardOutput());
+    const QString list = answer.section('#', 1);
+    for (const QString& id : list.split(',', Qt::SkipEmptyParts)) {
+      bool ok = false;
+      if (id.trimmed().toULongLong(&ok, 0) == window->winId() && ok) return true;
+    }
+    return false;
   }
   // The window manager's view of the window, for failure messages.
   static std::string XProperties(QWidget* window,
@@ -115,19 +128,7 @@ int TitleBarInk(QWidget* window) {
                          .toImage()
                          .convertToFormat(QImage::Format_RGB32);
   int ink = 0;
-  for (int y = 0; y < bar.height(); ++y) {
-    QHash<QRgb, int> colours;
-    for (int x = 0; x < bar.width(); ++x) ++colours[bar.pixel(x, y)];
-    QRgb background = 0;
-    int most = 0;
-    for (auto it = colours.cbegin(); it != colours.cend(); ++it)
-      if (it.value() > most) most = it.value(), background = it.key();
-    for (int x = 0; x < bar.width(); ++x) {
-      const QRgb pixel = bar.pixel(x, y);
-      ink += std::abs(qRed(pixel) - qRed(background)) + std::abs(qGreen(pixel) - qGreen(background)) +
-                 std::abs(qBlue(pixel) - qBlue(background)) > 96;
-    }
-  }
+  for (int y = 0; y < bar.height(); ++y) ink += testing_support::InkIn(bar, QRect(0, y, bar.width(), 1));
   return ink;
 }
 
@@ -142,11 +143,14 @@ TEST_F(WindowManagerTest, TheTrayQuestionThenASecondStartBringsTheFrameBackMaxim
 
   ASSERT_TRUE(Start());
   ASSERT_TRUE(PumpUntil([this] { return FrameMaximisedInFront(); }, 15000));
+  ASSERT_TRUE(ManagedByTheWindowManager(Frame()));
   Frame()->close();
   EXPECT_TRUE(boxShown);
   ASSERT_TRUE(PumpUntil([this] { return !Frame()->isVisible(); }, 5000)) << "hidden in the tray";
   EXPECT_FALSE(Frame()->IsDestroyed());
-  PumpFor(500);
+  // The second start comes once the window manager has let go of the
+  // hidden frame, so the restore has to map it anew.
+  ASSERT_TRUE(PumpUntil([this] { return !ManagedByTheWindowManager(Frame()); }, 10000)) << XProperties(Frame());
 
   EXPECT_TRUE(SecondStart());
   EXPECT_TRUE(PumpUntil([this] { return FrameMaximisedInFront(); }, 10000))
@@ -162,8 +166,12 @@ TEST_F(WindowManagerTest, RestoreDownGivesANormalWindowWithItsTitleBarOnTheScree
   // The title bar's restore button, as the window manager carries it out.
   QProcess::execute("wmctrl", {"-i", "-r", WindowId(Frame()), "-b", "remove,maximized_vert,maximized_horz"});
   ASSERT_TRUE(PumpUntil([this] { return !Frame()->isMaximized(); }, 10000));
-  PumpFor(500);
+  // The window manager places the restored window in a move of its own.
   const QRect screen = Frame()->screen()->availableGeometry();
+  PumpUntil([&] {
+    const QRect placed = Frame()->frameGeometry();
+    return screen.contains(placed.topLeft()) && placed.width() < screen.width() && placed.height() < screen.height();
+  }, 10000);
   const QRect outer = Frame()->frameGeometry();
   EXPECT_TRUE(screen.contains(outer.topLeft())) << "title bar on the screen: frame at " << outer.x() << ","
                                                  << outer.y();

@@ -263,7 +263,7 @@ TEST_F(PageBridgeTest, CallsWhileTheTabClosesEndQuietly) {
   testing_support::PumpUntil([&] { return !host.startedJobs.empty(); }, kPageWaitMs);
   m_owner.reset();  // the page and its bridge go while calls may be on the way
   const std::size_t startedAtClose = host.startedJobs.size();
-  testing_support::PumpUntil([] { return false; }, 300);
+  testing_support::PumpFor(300);
   // Calls still on the way when the tab went change nothing; those before
   // were each queued and started by the queue's rule (emptied past 100).
   EXPECT_EQ(host.startedJobs.size(), startedAtClose);

@@ -38,9 +38,7 @@ bool WaitUntil(Done done) {
   return testing_support::PumpUntil(done, kPageWaitMs);
 }
 
-inline void PumpFor(int ms) {
-  testing_support::PumpUntil([] { return false; }, ms);
-}
+using testing_support::PumpFor;
 
 inline std::string Ansi(const char* utf8) { return platform::Utf8ToAnsiText(utf8); }
 

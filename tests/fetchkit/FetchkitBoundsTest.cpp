@@ -83,14 +83,34 @@ TEST_F(FetchkitBounds, DownloadsAreNotCappedByTheTextLimit) {
   EXPECT_EQ(std::filesystem::file_size(path), body.size());
 }
 
-// Two bytes a second pass the stall check for ever; the overall limit ends it.
+// The head at once, then two body bytes a second: that passes the stall
+// check for ever; only the overall limit ends it.
 TEST_F(FetchkitBounds, TrickleEndsAtTheTimeLimitWithWhatArrived) {
-  m_server.Route("*", "/trickle", Reply::Slow(Reply::Text(std::string(2000, 't')), 0ms, 2, 1000ms));
+  m_server.Route("*", "/trickle", Reply::Dripping(Reply::Text(std::string(2000, 't')), 2, 1000ms));
   const auto start = std::chrono::steady_clock::now();
   auto [length, text] = PostWithin(Url("/trickle"), 2, 30s);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
   EXPECT_LT(length, 2000u);
   EXPECT_EQ(text, std::string(length, 't'));
+}
+
+// Replies that go quiet end at the stall limit, long before the overall
+// limit would end them; what arrived before stays.
+TEST_F(FetchkitBounds, AQuietReplyEndsAtTheStallLimit) {
+  fetchkit_test::ScopedEnv stall("FETCHKIT_STALL_SECONDS", "1");
+  m_server.Route("*", "/silent", Reply::Silent());
+  m_server.Route("*", "/quiet", Reply::Dripping(Reply::Text("ab"), 1, 1h));
+  const struct {
+    const char* path;
+    const char* arrived;
+  } cases[] = {{"/silent", ""}, {"/quiet", "a"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto start = std::chrono::steady_clock::now();
+    auto [length, text] = PostWithin(Url(c.path), 60, 90s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "ended by the stall limit, not the time limit";
+    EXPECT_EQ(text, c.arrived);
+  }
 }
 
 TEST_F(FetchkitBounds, NeverAnsweringServerEndsAtTheTimeLimit) {

@@ -11,11 +11,25 @@
 
 #include <chrono>
 #include <future>
+#include <ostream>
 #include <string>
 
 #include "FetchkitTestSupport.h"
 #include "WorkFolder.h"
 #include "simhttp/Server.h"
+
+// The ends by name in failure messages.
+static void PrintTo(FetchkitDescriptorEnd end, std::ostream* out) {
+  switch (end) {
+    case FetchkitDescriptorEnd::Complete: *out << "Complete"; return;
+    case FetchkitDescriptorEnd::TooLarge: *out << "TooLarge"; return;
+    case FetchkitDescriptorEnd::TimedOut: *out << "TimedOut"; return;
+    case FetchkitDescriptorEnd::Stalled: *out << "Stalled"; return;
+    case FetchkitDescriptorEnd::Refused: *out << "Refused"; return;
+    case FetchkitDescriptorEnd::Failed: *out << "Failed"; return;
+  }
+  *out << static_cast<int>(end);
+}
 
 namespace {
 
@@ -66,11 +80,16 @@ TEST_F(FetchkitDescriptor, TheWholeBodyGoesToTheDescriptor) {
 }
 
 // Every way a reply can fail or overrun: what ended it, and how much of it
-// reached the file.
+// reached the file. Each bound is met by a reply only it can end: a body
+// that keeps coming, a byte every 400 ms (well above the stall rate of a
+// byte a second), for a minute and more, meets only the time limit; the
+// reply that goes quiet is given a time limit that would end it far later
+// than the stall limit does.
 TEST_F(FetchkitDescriptor, EachBoundAndFailureEndsTheDownload) {
   const std::string big(4 * kCap, 'x');
   m_server.Route("GET", "/announced", Reply::Bytes(big));
-  m_server.Route("GET", "/trickle", Reply::Slow(Reply::Bytes("0123456789"), 0ms, 1, 400ms));
+  m_server.Route("GET", "/trickle", Reply::Dripping(Reply::Bytes(std::string(200, 't')), 1, 400ms));
+  m_server.Route("GET", "/quiet", Reply::Dripping(Reply::Bytes("0123456789"), 1, 1h));
   m_server.Route("GET", "/silent", Reply::Silent());
   m_server.Route("GET", "/error", Reply::Html("<h1>500</h1>", 500));
   m_server.Route("GET", "/cutoff", Reply::CutOff("half", 100));
@@ -88,12 +107,15 @@ TEST_F(FetchkitDescriptor, EachBoundAndFailureEndsTheDownload) {
     std::string url;
     FetchkitDescriptorEnd end;
     std::uint64_t mostBytes;
+    std::chrono::milliseconds timeLimit = 2s;
+    std::chrono::seconds stallLimit = 1s;
   } cases[] = {
       {"announced over the cap", Url("/announced"), FetchkitDescriptorEnd::TooLarge, 0},
       {"no length, over the cap", endless.Url(), FetchkitDescriptorEnd::TooLarge, kCap},
       {"a lying length", lying.Url(), FetchkitDescriptorEnd::TooLarge, kCap},
-      {"a byte now and then", Url("/trickle"), FetchkitDescriptorEnd::TimedOut, 10},
-      {"never a byte", Url("/silent"), FetchkitDescriptorEnd::TimedOut, 0},
+      {"a body that keeps coming", Url("/trickle"), FetchkitDescriptorEnd::TimedOut, 199, 3s, 2s},
+      {"a head and a byte, then nothing", Url("/quiet"), FetchkitDescriptorEnd::Stalled, 1, 20s, 1s},
+      {"never a byte", Url("/silent"), FetchkitDescriptorEnd::Stalled, 0, 20s, 1s},
       {"an error status", Url("/error"), FetchkitDescriptorEnd::Failed, 100},
       {"cut off", Url("/cutoff"), FetchkitDescriptorEnd::Failed, 4},
       {"a redirect is not followed", Url("/moved"), FetchkitDescriptorEnd::Failed, 1000},
@@ -102,10 +124,17 @@ TEST_F(FetchkitDescriptor, EachBoundAndFailureEndsTheDownload) {
     SCOPED_TRACE(c.label);
     ASSERT_EQ(::ftruncate(m_fd, 0), 0);
     ASSERT_EQ(::lseek(m_fd, 0, SEEK_SET), 0);
-    const FetchkitDescriptorResult result = Download(c.url, 2s, 1s);
+    const auto started = std::chrono::steady_clock::now();
+    const FetchkitDescriptorResult result = Download(c.url, c.timeLimit, c.stallLimit);
+    const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(result.end, c.end);
     EXPECT_LE(result.bytes, c.mostBytes);
     EXPECT_EQ(Written().size(), result.bytes);
+    if (c.end == FetchkitDescriptorEnd::TimedOut) {
+      EXPECT_GE(took, c.timeLimit);
+    } else if (c.end == FetchkitDescriptorEnd::Stalled) {
+      EXPECT_LT(took, c.timeLimit);
+    }
   }
   EXPECT_EQ(Written().find("followed"), std::string::npos);
   for (const auto& request : m_server.Requests()) EXPECT_NE(request.target, "/target");

@@ -85,6 +85,7 @@ class SimHttpServer : public ::testing::Test {
     m_server->Route("GET", "/throws", [](const Request&) -> Reply { throw std::runtime_error("broken"); });
     m_server->Route("GET", "/silent", Reply::Silent());
     m_server->Route("GET", "/slow", Reply::Slow(Reply::Text("late"), 1h, 0, 0ms));
+    m_server->Route("GET", "/drip", Reply::Dripping(Reply::Text("abc"), 1, 1h));
     ASSERT_TRUE(m_server->Start());
   }
 
@@ -236,6 +237,18 @@ TEST_F(SimHttpServer, StopEndsPendingRepliesAndIdleConnections) {
   EXPECT_EQ(slow.ReadUntilClosed(), "");
   EXPECT_EQ(idle.ReadUntilClosed(), "");
   m_server->Stop();  // a second stop is harmless
+}
+
+// A dripping reply sends its whole head and the first piece of its body at
+// once; the next piece is an hour away, so what arrived is all there is.
+TEST_F(SimHttpServer, ADrippingReplySendsItsHeadAtOnceAndItsBodyInPieces) {
+  StartWith();
+  RawClient client(m_server->Port());
+  client.Send("GET /drip HTTP/1.1\r\n\r\n");
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 3\r\n\r\n";
+  EXPECT_EQ(client.ReadUntil(head + "a"), head + "a");
+  m_server->Stop();
+  EXPECT_EQ(client.ReadUntilClosed(), "");
 }
 
 TEST_F(SimHttpServer, StartRefusesABusyPortAndASecondStart) {

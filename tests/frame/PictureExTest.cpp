@@ -19,6 +19,7 @@
 namespace {
 
 using namespace giffixture;
+using testing_support::PumpFor;
 using testing_support::PumpUntil;
 
 const QColor kButtonFace(200, 0, 200);  // the restore-to-background colour, unlike any fixture colour
@@ -153,7 +154,7 @@ TEST(PictureExTest, APlayResumesAtTheFrameItStoppedOn) {
   ASSERT_TRUE(PumpUntil([&] { return control->GetCurrentFrame() == 1; }));
   control->Stop();
   control->Draw();
-  PumpUntil([] { return false; }, 100);
+  PumpFor(100);
   EXPECT_EQ(control->GetCurrentFrame(), 1u);
   EXPECT_EQ(At(*control, 0, 0), kGreenPixel);
 }

@@ -29,6 +29,7 @@
 namespace {
 
 using namespace platform::gui;
+using testing_support::PumpFor;
 using testing_support::PumpUntil;
 
 std::string Ansi(const char* utf8) { return platform::Utf8ToAnsiText(utf8); }
@@ -234,7 +235,7 @@ TEST_F(OwnMenuTest, WithoutTheMenuResourceNothingHappens) {
   EXPECT_EQ(tray.OnTrayNotification(128, WM_LBUTTONDBLCLK), 0);
   EXPECT_EQ(tray.OnTrayNotification(7, WM_LBUTTONDBLCLK), 0) << "another icon's click";
   EXPECT_EQ(tray.OnTrayNotification(128, WM_MOUSEMOVE), 1);
-  PumpUntil([] { return false; }, 100);
+  PumpFor(100);
   EXPECT_TRUE(mainWindow.messages.empty());
 }
 
@@ -260,7 +261,7 @@ TEST_F(SystemTrayTest, TheAnimationStepsThroughItsFramesAndThenShowsTheIconAgain
   for (size_t i = 0; i + 1 < shown.size(); ++i)
     EXPECT_EQ(shown[i], frames[(i + 1) % frames.size()].rgb()) << "frame " << i;
   const size_t steps = shown.size();
-  PumpUntil([] { return false; }, 200);
+  PumpFor(200);
   EXPECT_EQ(shown.size(), steps) << "the timer has stopped";
 }
 

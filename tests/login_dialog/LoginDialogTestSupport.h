@@ -79,7 +79,7 @@ class DialogUnderTest : public CLoginDlg {
 };
 
 inline ::testing::AssertionResult SaveScreenshot(QWidget& window, const char* name) {
-  return testing_support::SaveScreenshot(window.grab().toImage(), QString::fromUtf8(name));
+  return testing_support::SaveWindowScreenshot(window, QString::fromUtf8(name));
 }
 
 }  // namespace logintest

@@ -7,5 +7,5 @@
 #include "Screenshots.h"
 
 inline void SaveShot(QWidget& widget, const QString& name) {
-  EXPECT_TRUE(testing_support::SaveScreenshot(widget.grab().toImage(), QStringLiteral("news-") + name));
+  EXPECT_TRUE(testing_support::SaveWindowScreenshot(widget, QStringLiteral("news-") + name));
 }

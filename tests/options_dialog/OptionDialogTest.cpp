@@ -323,7 +323,7 @@ TEST_F(OptionDialogTest, Screenshot) {
        "OrderFileServer=127.0.0.1:10235\r\n");
   COptionDialog dialog;
   Open(dialog);
-  EXPECT_TRUE(testing_support::SaveScreenshot(dialog.grab().toImage(), QStringLiteral("options-dialog")));
+  EXPECT_TRUE(testing_support::SaveWindowScreenshot(dialog, QStringLiteral("options-dialog")));
 }
 
 }  // namespace

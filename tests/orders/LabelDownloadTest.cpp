@@ -56,8 +56,10 @@ TEST_F(LabelDownloadTest, ALabelThatDoesNotArriveWholeWithinTheLimitsLeavesNoFil
     std::map<std::string, std::string> extra;
     LabelDownloadLimits limits;
   } cases[] = {
-      // A byte every 100 ms would take the label a quarter of an hour.
-      {"trickling", "slow", {{"delay_ms", "0"}, {"chunk", "1"}, {"chunk_delay_ms", "100"}}, {1s, 16u << 20}},
+      // The head at once, then a body byte every 100 ms, which no stall check
+      // stops: the label would take seven minutes.
+      {"trickling", "slow", {{"delay_ms", "0"}, {"chunk", "1"}, {"chunk_delay_ms", "100"}, {"head_at_once", "1"}},
+       {1s, 16u << 20}},
       {"larger than the cap", "reply", {{"content_type", "application/pdf"}}, {60s, 1024}},
       {"cut off", "cutoff", {{"missing", "5000"}}, {60s, 16u << 20}},
       {"never answering", "silent", {}, {1s, 16u << 20}},
@@ -65,7 +67,10 @@ TEST_F(LabelDownloadTest, ALabelThatDoesNotArriveWholeWithinTheLimitsLeavesNoFil
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(m_sim.Script("/label/pdf", c.mode, pdf, c.extra));
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(Download(c.limits));
+    // Well within the minute the stall check would take.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
     EXPECT_FALSE(std::filesystem::exists(FilePath()));
   }
 }

@@ -262,7 +262,7 @@ TEST_F(PrintClientTest, LabelPageButtonsPrintAndTheRowsShowTheResults) {
     }
     return true;
   }));
-  EXPECT_TRUE(testing_support::SaveScreenshot(Frame()->grab().toImage(), QStringLiteral("label-page")));
+  EXPECT_TRUE(testing_support::SaveWindowScreenshot(*Frame(), QStringLiteral("label-page")));
 }
 
 TEST_F(PrintClientTest, AccountSwitchWhileALabelDownloadsTouchesNoDestroyedFrame) {

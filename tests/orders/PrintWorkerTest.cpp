@@ -405,7 +405,7 @@ TEST_F(DirectPrintTest, WaitsForTheLabelJobThatHoldsThePrintLock) {
     PrintDirectThreadProc(info);
     done = true;
   }));
-  testing_support::PumpUntil([] { return false; }, 300);
+  testing_support::PumpFor(300);
   EXPECT_FALSE(done);
   EXPECT_TRUE(RequestsTo("/fvportal/").empty());
   held.unlock();

@@ -1,6 +1,8 @@
 // The single-instance channel and the idle clock: a second start asking a
 // running instance, and the last input as the program's own windows see it.
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -116,8 +118,22 @@ TEST_F(SingleInstanceTest, ASocketLeftByACrashedInstanceIsTakenOver) {
   EXPECT_TRUE(Ask("mark"));
 }
 
+// True once the peer has read every byte sent on `fd` so far: on a unix
+// socket the bytes the reader has not taken stay charged to the sender
+// (SIOCOUTQ) until it reads them. False after 10 s.
+bool WaitUntilPeerHasRead(int fd) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int unread = 0;
+  while (::ioctl(fd, SIOCOUTQ, &unread) == 0 && unread > 0) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return unread == 0;
+}
+
 // What another start may send: the request in pieces, or some other line;
-// each gets the answer its first line asks for.
+// each gets the answer its first line asks for. A piece goes only once the
+// listener has read the one before, so the pieces arrive apart.
 TEST_F(SingleInstanceTest, EachLineIsAnsweredHoweverItArrives) {
   int shown = 0;
   platform::gui::InstanceListener listener;
@@ -138,6 +154,7 @@ TEST_F(SingleInstanceTest, EachLineIsAnsweredHoweverItArrives) {
     SCOPED_TRACE(c.name);
     std::atomic<bool> finished{false};
     std::string answer;
+    int piecesReadApart = 0;
     std::thread asker([&] {
       sockaddr_un address{};
       address.sun_family = AF_UNIX;
@@ -147,9 +164,10 @@ TEST_F(SingleInstanceTest, EachLineIsAnsweredHoweverItArrives) {
       const timeval wait{10, 0};
       ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
       if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        for (const std::string& piece : c.pieces) {
+        for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+          const std::string& piece = c.pieces[i];
           (void)::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          if (i + 1 < c.pieces.size() && WaitUntilPeerHasRead(fd)) ++piecesReadApart;
         }
         char buffer[64];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -160,6 +178,7 @@ TEST_F(SingleInstanceTest, EachLineIsAnsweredHoweverItArrives) {
     });
     PumpUntil([&] { return finished.load(); }, 15000);
     asker.join();
+    EXPECT_EQ(piecesReadApart, static_cast<int>(c.pieces.size()) - 1) << "each piece was read before the next went";
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(shown, c.shownAfter);
   }

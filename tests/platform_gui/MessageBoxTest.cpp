@@ -130,7 +130,7 @@ TEST_F(MessageBoxTest, StandardButtonsAreChineseOnceTheTranslationsAreInstalled)
       ASSERT_NE(box, nullptr);
       icon = box->icon();
       for (QAbstractButton* button : box->buttons()) texts.push_back(button->text());
-      EXPECT_TRUE(testing_support::SaveScreenshot(box->grab().toImage(), QString::fromUtf8(c.shot)));
+      EXPECT_TRUE(testing_support::SaveWindowScreenshot(*box, QString::fromUtf8(c.shot)));
       box->reject();
     });
     MessageBox(nullptr, platform::Utf8ToAnsiText("您确定要退出，重新登录吗？"), ApplicationTitle(), c.type);

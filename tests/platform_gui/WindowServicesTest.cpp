@@ -24,6 +24,7 @@
 namespace {
 
 using namespace platform::gui;
+using testing_support::PumpFor;
 using testing_support::PumpUntil;
 
 // A window that records its messages and can kill a timer from its handler.
@@ -49,10 +50,6 @@ class Window : public QObject, public MessageTarget {
   UINT_PTR killOnTick = 0;
   TimerTable timers{this};
 };
-
-void PumpFor(int ms) {
-  PumpUntil([] { return false; }, ms);
-}
 
 TEST(GuiThread, WorkFromAWorkerRunsOnTheGuiThreadAndTheWorkerWaitsForIt) {
   EXPECT_TRUE(IsGuiThread());

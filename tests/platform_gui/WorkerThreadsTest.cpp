@@ -14,6 +14,7 @@
 namespace {
 
 using namespace platform::gui;
+using testing_support::PumpFor;
 using testing_support::PumpUntil;
 
 class Receiver : public QObject, public MessageTarget {
@@ -59,7 +60,7 @@ TEST_F(WorkerThreads, ShutdownWakesAWorkerBlockedInASendAndRefusesNewOnes) {
   EXPECT_EQ(answer.load(), 0);
   EXPECT_FALSE(ranOnGui.load());
   EXPECT_EQ(receiver.handled, 0);
-  PumpUntil([] { return false; }, 50);  // the dropped Send never reaches the window
+  PumpFor(50);  // the dropped Send never reaches the window
   EXPECT_EQ(receiver.handled, 0);
   EXPECT_FALSE(StartWorker([] {}));
 

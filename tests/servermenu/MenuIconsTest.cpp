@@ -156,7 +156,7 @@ TEST_F(MenuIconDownload, TheWorkerDeliversOnTheGuiThreadUnlessStopped) {
   bool late = false;
   ASSERT_TRUE(StartMenuIconWorker({{40001, Icon("slow_24.bmp"), Icon("slow_24.bmp")}}, "download/", stop,
                                   [&](const std::vector<MenuIcons>&) { late = true; }));
-  testing_support::PumpUntil([] { return false; }, 300);
+  testing_support::PumpFor(300);
   stop->store(true);
   const auto before = std::chrono::steady_clock::now();
   platform::gui::ShutDownWorkers();

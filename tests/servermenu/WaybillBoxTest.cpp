@@ -113,7 +113,7 @@ TEST_F(WaybillBox, ThePromptIsGreyWhileTheBoxIsEmpty) {
   box.GetFindEdit()->clearFocus();
   box.GetFindEdit()->clear();
   EXPECT_GT(PromptPixels(), typed + 40);  // whatever the focus
-  EXPECT_TRUE(testing_support::SaveScreenshot(box.grab().toImage(), QStringLiteral("waybill-box")));
+  EXPECT_TRUE(testing_support::SaveWindowScreenshot(box, QStringLiteral("waybill-box")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the GUI thread's event loop until a condition holds or a bounded time
-// has passed, for tests that wait on other threads or on queued events.
+// has passed, for tests that wait on other threads or on queued events. The
+// one pair every test uses.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,14 @@ bool PumpUntil(Done done, int limitMs = 10000) {
     if (timer.elapsed() >= limitMs) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+}
+
+// Runs the event loop for `ms` whatever happens: for what must not happen
+// within that time (a refused window stays away, a started package writes
+// nothing). Never a wait for something that will happen: PumpUntil waits
+// for that.
+inline void PumpFor(int ms) {
+  PumpUntil([] { return false; }, ms);
 }
 
 }  // namespace testing_support

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include "OwnFolders.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime looks these hooks up among the program's exported
 // symbols, so they stay visible.
@@ -32,6 +34,7 @@ SANITIZER_HOOK const char* __lsan_default_suppressions() {
 extern "C" __attribute__((weak)) bool ShipdeskPrepareTestDisplay();
 
 int main(int argc, char** argv) {
+  testing_support::EnterOwnFolders(argv);
   ::testing::InitGoogleTest(&argc, argv);
   if (ShipdeskPrepareTestDisplay && !::testing::GTEST_FLAG(list_tests) && !ShipdeskPrepareTestDisplay()) return 1;
   // Test discovery and runs by hand happen outside CTest's environment.

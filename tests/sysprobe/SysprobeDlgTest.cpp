@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -24,6 +23,7 @@
 #include "AdapterAddress.h"
 #include "PumpEvents.h"
 #include "Resource.h"
+#include "Screenshots.h"
 #include "SysprobeDlg.h"
 #include "WmiQuery.h"
 #include "WorkFolder.h"
@@ -77,8 +77,7 @@ class FixtureMachine {
 };
 
 void SaveScreenshot(QWidget* window, const char* name) {
-  QDir().mkpath("screenshots");
-  window->grab().save(QString("screenshots/%1.png").arg(name));
+  EXPECT_TRUE(testing_support::SaveWindowScreenshot(*window, QString::fromUtf8(name)));
 }
 
 TEST(SysprobeDlg, TheTemplateIsTheDesignedDialog) {

@@ -258,7 +258,7 @@ TEST_F(UpdateTest, OnlyTheAnnouncedPackageFromACompanyHostIsStarted) {
                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
       EXPECT_FALSE(std::filesystem::exists(folder.path() / updatetest::kUpdateFolder / "stale.exe"));
     } else {
-      testing_support::PumpUntil([] { return false; }, 300);  // a wrongly started package would write by now
+      testing_support::PumpFor(300);  // a wrongly started package would write by now
       EXPECT_FALSE(std::filesystem::exists(Record()));
       EXPECT_FALSE(std::filesystem::exists(Package())) << "nothing unverified is left to run";
     }
@@ -290,12 +290,12 @@ TEST_F(UpdateTest, PackageAddressesOffTheCompanyHostsAreNeverFetched) {
   EXPECT_FALSE(std::filesystem::exists(Package()));
 }
 
-// A version reply that trickles in (a byte a second, which the stall check
-// never stops) ends at the query's overall limit.
+// A version reply whose body trickles in (a byte every half second, which
+// the stall check never stops) ends at the query's overall limit.
 TEST_F(UpdateTest, ATricklingVersionReplyEndsAtTheLimit) {
   const std::string reply = "<reply><flag>1</flag><version>9.0</version><package>x</package></reply>";
   ASSERT_TRUE(sim->Script("/cus_order/order_interface/interface_file_version.php", "slow", reply,
-                          {{"delay_ms", "0"}, {"chunk", "1"}, {"chunk_delay_ms", "1000"}}));
+                          {{"delay_ms", "0"}, {"chunk", "1"}, {"chunk_delay_ms", "500"}, {"head_at_once", "1"}}));
   CUpdateChecker checker;
   checker.m_queryTimeLimit = std::chrono::seconds(3);
   QElapsedTimer timer;

@@ -95,7 +95,7 @@ TEST_F(UpdateOfferTest, OnlyAnOfferSignedWithTheProvisionedKeyIsFetchedAndStarte
     } else {
       EXPECT_EQ(Count("update refused"), refusals + 1);
       EXPECT_FALSE(std::filesystem::exists(Package()));
-      testing_support::PumpUntil([] { return false; }, 300);  // a wrongly started package would write by now
+      testing_support::PumpFor(300);  // a wrongly started package would write by now
       EXPECT_FALSE(std::filesystem::exists(Record()));
     }
   }
@@ -283,8 +283,8 @@ TEST_F(UpdateOfferTest, EveryBoundEndsTheDownloadAndLeavesNothing) {
       {"larger than the cap, as announced", "oversize", false, "larger than the size cap"},
       {"larger than the cap, no length", "oversize-nolength", false, "larger than the size cap"},
       {"a small length, a large chunked body", "lyinglength", false, "larger than the size cap"},
-      {"a byte every half second", "trickle", false, "over the time or stall limit"},
-      {"never a byte", "", true, "over the time or stall limit"},
+      {"a body byte every half second", "trickle", false, "over the time limit"},
+      {"never a byte", "", true, "over the stall limit"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -308,7 +308,7 @@ TEST_F(UpdateOfferTest, EveryBoundEndsTheDownloadAndLeavesNothing) {
     EXPECT_EQ(RequestsTo("/download/"), 1);
     EXPECT_EQ(Count(c.bound), lines + 1) << LogText();
     EXPECT_FALSE(std::filesystem::exists(Package())) << "nothing of it is left";
-    testing_support::PumpUntil([] { return false; }, 200);
+    testing_support::PumpFor(200);
     EXPECT_FALSE(std::filesystem::exists(Record()));
   }
 }

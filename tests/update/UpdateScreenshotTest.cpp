@@ -9,6 +9,7 @@
 
 namespace {
 
+using testing_support::PumpFor;
 using testing_support::PumpUntil;
 using updatetest::UpdateTest;
 using updatetest::UpdatingLoginDlg;
@@ -39,7 +40,7 @@ TEST_F(UpdateTest, ScreenshotsWhileUpdatingAndAfterAFailure) {
     UpdatingLoginDlg dialog;
     dialog.show();
     ASSERT_TRUE(PumpUntil([&] { return platform::gui::GetDlgItemAs<QLabel>(&dialog, 1048)->text() == failed; }, 20000));
-    PumpUntil([] { return false; }, 200);
+    PumpFor(200);
     EXPECT_TRUE(logintest::SaveScreenshot(dialog, refusal.shot));
     EXPECT_FALSE(std::filesystem::exists(Package()));
   }

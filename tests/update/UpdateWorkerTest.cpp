@@ -18,6 +18,7 @@
 
 namespace {
 
+using testing_support::PumpFor;
 using testing_support::PumpUntil;
 using updatetest::UpdateTest;
 using updatetest::UpdatingLoginDlg;
@@ -151,7 +152,7 @@ TEST_F(UpdateWorkerTest, TheDialogCannotBeClosedDuringTheDownload) {
   dialog.close();
   static_cast<QDialog&>(dialog).reject();
   static_cast<QDialog&>(dialog).done(platform::gui::IDOK);  // not even a direct end
-  PumpUntil([] { return false; }, 100);
+  PumpFor(100);
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }, 20000));
   EXPECT_TRUE(WaitForRecord());

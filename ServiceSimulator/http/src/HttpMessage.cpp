@@ -58,6 +58,12 @@ Reply Reply::Slow(Reply reply, std::chrono::milliseconds delayBeforeReply, std::
   return reply;
 }
 
+Reply Reply::Dripping(Reply reply, std::size_t chunkSize, std::chrono::milliseconds delayBetweenChunks) {
+  reply = Slow(std::move(reply), std::chrono::milliseconds(0), chunkSize, delayBetweenChunks);
+  reply.headAtOnce = true;
+  return reply;
+}
+
 Reply Reply::NotFound() {
   return Html(
       "<html><head><title>404 Not Found</title></head>"

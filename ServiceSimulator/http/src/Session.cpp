@@ -98,9 +98,11 @@ class Session {
     bool close = cutOff || reply.withoutLength || ClientWantsClose(request) ||
                  EqualsIgnoringCase(FindHeader(reply.headers, "Connection"), "close");
     std::string wire = SerializeReplyHead(reply, announced, close);
+    const std::size_t headLength = reply.headAtOnce ? wire.size() : 0;
     if (request.method != "HEAD") wire.append(reply.body, 0, sentBodyLength);
 
-    if (!SendPaced(wire, reply)) return Next::Close;
+    if (!m_channel.SendAll(std::string_view(wire).substr(0, headLength), m_limits.idleTimeout)) return Next::Close;
+    if (!SendPaced(std::string_view(wire).substr(headLength), reply)) return Next::Close;
     return close ? Next::Close : Next::KeepOpen;
   }
 

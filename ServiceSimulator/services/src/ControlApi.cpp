@@ -39,9 +39,12 @@ std::optional<simhttp::Reply> ScriptedReply(const FormFields& form) {
   if (status < 100 || status > 599) return std::nullopt;
   if (mode == "reply" || mode == "status") return simhttp::Reply::Text(body, contentType, status);
   if (mode == "slow") {
-    return simhttp::Reply::Slow(simhttp::Reply::Text(body, contentType, status), milliseconds(Number(form, "delay_ms", 1000)),
-                                static_cast<std::size_t>(Number(form, "chunk", 0)),
-                                milliseconds(Number(form, "chunk_delay_ms", 0)));
+    simhttp::Reply reply = simhttp::Reply::Slow(simhttp::Reply::Text(body, contentType, status),
+                                                milliseconds(Number(form, "delay_ms", 1000)),
+                                                static_cast<std::size_t>(Number(form, "chunk", 0)),
+                                                milliseconds(Number(form, "chunk_delay_ms", 0)));
+    reply.headAtOnce = form.Value("head_at_once") == "1";
+    return reply;
   }
   if (mode == "cutoff") {
     return simhttp::Reply::CutOff(body, body.size() + static_cast<std::size_t>(Number(form, "missing", 100)));

@@ -24,8 +24,9 @@ constexpr milliseconds kSlowPiecePause{60};
 // The oversized cases: larger than any cap a test sets (the client's own is
 // far larger).
 constexpr std::size_t kOversizeBytes = 3 * 1024 * 1024;
-// The trickling case: a byte every half second, fast enough for any stall
-// check and never done within a test's time limit.
+// The trickling case: the head at once, then the body a byte every half
+// second, fast enough for any stall check (which counts body bytes) and
+// never done within a test's time limit: only the overall limit ends it.
 constexpr milliseconds kTricklePause{500};
 // What the lying case announces.
 constexpr std::size_t kLyingLength = 1000;
@@ -98,7 +99,7 @@ simhttp::Reply Package(const std::string& packageCase) {
   }
   if (packageCase == "fds") return simhttp::Reply::Bytes(DescriptorListingScript());
   if (packageCase == "trickle") {
-    return simhttp::Reply::Slow(simhttp::Reply::Bytes(PackageScript()), milliseconds(0), 1, kTricklePause);
+    return simhttp::Reply::Dripping(simhttp::Reply::Bytes(PackageScript()), 1, kTricklePause);
   }
   return simhttp::Reply::Bytes(PackageScript());
 }

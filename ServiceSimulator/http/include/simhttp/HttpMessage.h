@@ -47,6 +47,8 @@ struct Reply {
   // that many bytes with delayBetweenChunks after each piece.
   std::size_t chunkSize = 0;
   std::chrono::milliseconds delayBetweenChunks{0};
+  // Only the body goes out in pieces; the head goes at once.
+  bool headAtOnce = false;
   // Content-Length to announce instead of the body's size. Announcing more
   // than is sent makes a cut-off reply: the connection closes after the body.
   std::optional<std::size_t> declaredLength;
@@ -69,6 +71,9 @@ struct Reply {
   // The same reply, sent late and piece by piece.
   static Reply Slow(Reply reply, std::chrono::milliseconds delayBeforeReply, std::size_t chunkSize,
                     std::chrono::milliseconds delayBetweenChunks);
+  // The head at once, then the body piece by piece: a transfer whose body
+  // keeps coming, however slowly (a client's stall check counts body bytes).
+  static Reply Dripping(Reply reply, std::size_t chunkSize, std::chrono::milliseconds delayBetweenChunks);
   // The small page answered for a path no route serves.
   static Reply NotFound();
 };
