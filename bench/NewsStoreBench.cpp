@@ -131,6 +131,11 @@ CNewsInterface* OpenNews(const std::filesystem::path& db, Owner& owner) {
                            const char* classPath, const char* time) {
     return news->AddNews(type, title, content, reader, url, classPath, time);
   });
+  // The windows' first paint and the start's own work are no answer to the
+  // user's input: they are done before the probe begins.
+  QElapsedTimer settling;
+  settling.start();
+  while (settling.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   return news;
 }
 

@@ -28,15 +28,22 @@ CppSQLite3Exception::CppSQLite3Exception(const CppSQLite3Exception& other)
 
 CppSQLite3Exception::~CppSQLite3Exception() { sqlite3_free(m_message); }
 
+namespace {
+
+// SQLite's primary result codes by number, 0 to SQLITE_WARNING (28).
+const char* const kPrimaryNames[] = {
+    "SQLITE_OK",       "SQLITE_ERROR",    "SQLITE_INTERNAL", "SQLITE_PERM",    "SQLITE_ABORT",
+    "SQLITE_BUSY",     "SQLITE_LOCKED",   "SQLITE_NOMEM",    "SQLITE_READONLY", "SQLITE_INTERRUPT",
+    "SQLITE_IOERR",    "SQLITE_CORRUPT",  "SQLITE_NOTFOUND", "SQLITE_FULL",    "SQLITE_CANTOPEN",
+    "SQLITE_PROTOCOL", "SQLITE_EMPTY",    "SQLITE_SCHEMA",   "SQLITE_TOOBIG",  "SQLITE_CONSTRAINT",
+    "SQLITE_MISMATCH", "SQLITE_MISUSE",   "SQLITE_NOLFS",    "SQLITE_AUTH",    "SQLITE_FORMAT",
+    "SQLITE_RANGE",    "SQLITE_NOTADB",   "SQLITE_NOTICE",   "SQLITE_WARNING"};
+
+}  // namespace
+
 const char* CppSQLite3Exception::ErrorCodeAsString(int code) {
-  static const char* const kPrimary[] = {
-      "SQLITE_OK",       "SQLITE_ERROR",    "SQLITE_INTERNAL", "SQLITE_PERM",    "SQLITE_ABORT",
-      "SQLITE_BUSY",     "SQLITE_LOCKED",   "SQLITE_NOMEM",    "SQLITE_READONLY", "SQLITE_INTERRUPT",
-      "SQLITE_IOERR",    "SQLITE_CORRUPT",  "SQLITE_NOTFOUND", "SQLITE_FULL",    "SQLITE_CANTOPEN",
-      "SQLITE_PROTOCOL", "SQLITE_EMPTY",    "SQLITE_SCHEMA",   "SQLITE_TOOBIG",  "SQLITE_CONSTRAINT",
-      "SQLITE_MISMATCH", "SQLITE_MISUSE",   "SQLITE_NOLFS",    "SQLITE_AUTH",    "SQLITE_FORMAT",
-      "SQLITE_RANGE"};
-  if (code >= 0 && code <= 25) return kPrimary[code];
+  // The exception's message knows the names up to SQLITE_RANGE only.
+  if (code >= 0 && code <= SQLITE_RANGE) return kPrimaryNames[code];
   switch (code) {
     case SQLITE_ROW: return "SQLITE_ROW";
     case SQLITE_DONE: return "SQLITE_DONE";
@@ -46,20 +53,11 @@ const char* CppSQLite3Exception::ErrorCodeAsString(int code) {
 }
 
 const char* CppSQLite3Exception::SqliteCodeName(int code) {
-  static const char* const kPrimary[] = {
-      "SQLITE_OK",       "SQLITE_ERROR",    "SQLITE_INTERNAL", "SQLITE_PERM",    "SQLITE_ABORT",
-      "SQLITE_BUSY",     "SQLITE_LOCKED",   "SQLITE_NOMEM",    "SQLITE_READONLY", "SQLITE_INTERRUPT",
-      "SQLITE_IOERR",    "SQLITE_CORRUPT",  "SQLITE_NOTFOUND", "SQLITE_FULL",    "SQLITE_CANTOPEN",
-      "SQLITE_PROTOCOL", "SQLITE_EMPTY",    "SQLITE_SCHEMA",   "SQLITE_TOOBIG",  "SQLITE_CONSTRAINT",
-      "SQLITE_MISMATCH", "SQLITE_MISUSE",   "SQLITE_NOLFS",    "SQLITE_AUTH",    "SQLITE_FORMAT",
-      "SQLITE_RANGE",    "SQLITE_NOTADB",   "SQLITE_NOTICE",   "SQLITE_WARNING"};
-  if (code == CPPSQLITE_ERROR) return "CPPSQLITE_ERROR";
-  if (code == SQLITE_ROW) return "SQLITE_ROW";
-  if (code == SQLITE_DONE) return "SQLITE_DONE";
+  if (code == CPPSQLITE_ERROR || code == SQLITE_ROW || code == SQLITE_DONE) return ErrorCodeAsString(code);
   // An extended code carries its primary one in its low byte.
   const int primary = code & 0xFF;
-  if (code < 0 || primary >= static_cast<int>(std::size(kPrimary))) return "UNKNOWN_ERROR";
-  return kPrimary[primary];
+  if (code < 0 || primary >= static_cast<int>(std::size(kPrimaryNames))) return "UNKNOWN_ERROR";
+  return kPrimaryNames[primary];
 }
 
 std::string CppSQLite3Exception::LogText() const {

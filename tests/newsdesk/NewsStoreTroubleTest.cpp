@@ -51,6 +51,13 @@ struct OtherConnection {
   int Count(const std::string& where = "1") {
     return db.Query(("select count(*) from dbMsgRecord where " + where).c_str()).FieldInt(0);
   }
+  // `count` rows in one transaction: `insert` takes the row's id, the prefix
+  // and its number, as its one parameter.
+  void InsertRows(const char* insert, const std::string& idPrefix, int count) {
+    db.Exec("begin");
+    for (int i = 0; i < count; ++i) db.Exec(insert, {idPrefix + std::to_string(i)});
+    db.Exec("commit");
+  }
   CppSQLite3DB db;
 };
 
@@ -290,12 +297,9 @@ TEST_F(StoreTrouble, OneRepliesMessagesGoInAsOneTransactionOnTheWritingThread) {
   {
     // Rows the pruning must remove once the count passes 500.
     OtherConnection other(File());
-    other.db.Exec("begin");
-    for (int i = 0; i < 20; ++i)
-      other.db.Exec("insert into dbMsgRecord (id, user, type, occrueTime, isRead) values "
-                    "(?, 'bob', 1, datetime('now','localtime','-40 days'), 0)",
-                    {"old" + std::to_string(i)});
-    other.db.Exec("commit");
+    other.InsertRows("insert into dbMsgRecord (id, user, type, occrueTime, isRead) values "
+                     "(?, 'bob', 1, datetime('now','localtime','-40 days'), 0)",
+                     "old", 20);
   }
   constexpr int kMessages = 1500;
   store->BeginBatch();
@@ -331,12 +335,9 @@ TEST_F(StoreTrouble, ExitInTheMiddleOfALongReplyKeepsWhatIsWrittenAndCountsTheRe
     const std::string trigger =
         other.db.Query("select sql from sqlite_master where name = 'delete_Msg_Outmoded'").FieldText(0);
     other.db.Exec("drop trigger delete_Msg_Outmoded");
-    other.db.Exec("begin");
-    for (int i = 0; i < 10000; ++i)
-      other.db.Exec("insert into dbMsgRecord (id, user, type, class, occrueTime, isRead) values "
-                    "(?, 'alice', 10, 'old/', datetime('now','localtime'), 1)",
-                    {"s" + std::to_string(i)});
-    other.db.Exec("commit");
+    other.InsertRows("insert into dbMsgRecord (id, user, type, class, occrueTime, isRead) values "
+                     "(?, 'alice', 10, 'old/', datetime('now','localtime'), 1)",
+                     "s", 10000);
     other.db.Exec(trigger.c_str());
   }
   auto store = OpenStore();
