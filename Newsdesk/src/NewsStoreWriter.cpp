@@ -226,7 +226,7 @@ void CNewsStore::FinishWriting() {
       if (m_writerGeneration != m_generation) throw CppSQLite3Exception(SQLITE_ABORT, "the file was set aside");
       m_writerDb.Exec("commit");
       WriteUnit& front = m_units.front();
-      kept = front.done;
+      kept = front.done - front.refused;
       front.writes.erase(front.writes.begin(), front.writes.begin() + static_cast<std::ptrdiff_t>(front.done));
     } catch (const CppSQLite3Exception& failure) {
       RollBack(m_writerDb);

@@ -107,9 +107,14 @@ std::vector<std::vector<NEWS_MESSAGE>> TakeRepliesForNews() {
 bool HandOverKeptNewsSlice(const std::function<void()>& beginReply, const std::function<void()>& endReply,
                            std::chrono::milliseconds slice) {
   HandOver& pending = Pending();
-  for (std::vector<NEWS_MESSAGE>& messages : TakeRepliesForNews()) pending.replies.push_back(std::move(messages));
   const auto deadline = std::chrono::steady_clock::now() + slice;
-  while (!pending.replies.empty()) {
+  for (;;) {
+    // Taken only once the ones taken before are handed over: what waits
+    // stays within the kept replies' bound, and the rest within one take.
+    if (pending.replies.empty()) {
+      for (std::vector<NEWS_MESSAGE>& messages : TakeRepliesForNews()) pending.replies.push_back(std::move(messages));
+      if (pending.replies.empty()) return true;
+    }
     const std::vector<NEWS_MESSAGE>& messages = pending.replies.front();
     if (!pending.batchOpen) beginReply();
     pending.batchOpen = true;
@@ -122,7 +127,6 @@ bool HandOverKeptNewsSlice(const std::function<void()>& beginReply, const std::f
     pending.next = 0;
     pending.replies.pop_front();
   }
-  return true;
 }
 
 void DropKeptNews(const std::function<void()>& endReply) {

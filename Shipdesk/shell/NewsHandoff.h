@@ -41,7 +41,8 @@ std::vector<std::vector<NEWS_MESSAGE>> TakeRepliesForNews();
 
 // GUI thread: hands the kept messages over (HandOverNews) for about `slice`,
 // each reply's between beginReply and endReply (one batch, even when it takes
-// several calls); false when some are left for the next call.
+// several calls); false when some are left for the next call. The kept
+// replies are taken once those taken before are all handed over.
 bool HandOverKeptNewsSlice(const std::function<void()>& beginReply, const std::function<void()>& endReply,
                            std::chrono::milliseconds slice);
 // Drops what was taken over and not handed over yet, closing an open batch;
