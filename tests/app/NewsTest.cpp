@@ -464,6 +464,10 @@ TEST_F(NewsTest, AnUnreadableMessageFileIsSetAsideInTheUserLogAndANewOneTakesThe
   const std::string log = AppLog();
   const std::size_t line = log.find("moved aside as ");
   ASSERT_NE(line, std::string::npos) << log;
+  // SQLite's own name and text for what it found.
+  EXPECT_NE(log.rfind("is not a readable database (SQLITE_NOTADB[26]: file is not a database)", line),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find(aside[0], line), std::string::npos) << log;
   EXPECT_EQ(testing_support::ReadFileBytes(m_work.path() / "userdata" / aside[0]), std::string(3000, 'x'));
 }

@@ -114,8 +114,9 @@ TEST_F(RecordDialogOnX, ClickingAClassBelowAnOpenOneSelectsListsAndClearsThatCla
   // The label of 公告: 活动 closes and 公告 opens, the rows move under the
   // pointer; 公告 is what shows selected and what is listed.
   ClickOnScreen(tree->viewport(), tree->visualItemRect(notices).center());
-  ASSERT_TRUE(PumpUntil([&] { return notices->isExpanded() && !events->isExpanded(); }, 10000));
-  PumpFor(300);  // anything the release still brings
+  ASSERT_TRUE(PumpUntil([&] {
+    return notices->isExpanded() && !events->isExpanded() && QGuiApplication::mouseButtons() == Qt::NoButton;
+  }, 10000));
   EXPECT_EQ(tree->currentItem(), notices);
   ASSERT_EQ(tree->selectedItems().size(), 1);
   QTreeWidgetItem* shown = tree->selectedItems().front();
