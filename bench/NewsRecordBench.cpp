@@ -7,8 +7,6 @@
 //     time the GUI thread did not answer a timer while the dialog was opened
 //     and its list scrolled to the end.
 // bench/run.py times 30,000 messages against 10,000.
-#include <sqlite3.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -20,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "NewsBenchStore.h"
 #include "NewsInterface.h"
 #include "NewsManager.h"
 #include "NewsModule.h"
@@ -34,35 +33,7 @@ class NoOwner : public platform::gui::MessageTarget {
 };
 
 int Make(const char* path, int count) {
-  // The store makes the table and its trigger; the rows go in in one go.
-  {
-    CNewsStore store(path);
-    if (!store.IsOpen()) return 1;
-  }
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path, &db) != SQLITE_OK) return 1;
-  // The trigger's clean-up scans the table after every insert; the store
-  // makes it again when it opens the file.
-  sqlite3_exec(db, "drop trigger delete_Msg_Outmoded", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db,
-                     "insert into dbMsgRecord (id, user, type, title, content, remindType, url, class, occrueTime, "
-                     "isRead) values (?, 'bench', 1, ?, 'content of the message', 'dialog', '', ?, "
-                     "datetime('now','localtime'), 0)",
-                     -1, &insert, nullptr);
-  for (int i = 0; i < count; ++i) {
-    const std::string id = std::to_string(i), title = "message " + id, cls = "news/class" + id + "/";
-    sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 2, title.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 3, cls.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  const int done = sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  return done == SQLITE_OK ? 0 : 1;
+  return FillNewsStore(path, count, "bench", [](int i) { return "news/class" + std::to_string(i) + "/"; }) ? 0 : 1;
 }
 
 int Open(const char* path) {

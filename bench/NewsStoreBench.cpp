@@ -1,17 +1,32 @@
-// One reply of server messages, from its arrival to all of them stored,
-// against the sqlite3 program inserting the same rows into the same table and
-// trigger in one transaction (bench/run.py).
+// One reply of server messages in the client's message component
+// (bench/run.py):
 //
-//   news_store_bench make FOLDER [COUNT]  writes FOLDER/reply.xml and
-//                                         FOLDER/peer.sql (COUNT: 10000)
-//   news_store_bench run FOLDER           prints "news-bench: start" when the
-//                                         reply arrives, "news-bench: end" when
-//                                         the last message is in the file, then
-//                                         the longest the GUI thread did not
-//                                         answer meanwhile
+//   news_store_bench make FOLDER [COUNT]  writes FOLDER/reply.xml (COUNT
+//                                         messages, 10000), FOLDER/peer.sql and
+//                                         FOLDER/base.db, a store of COUNT
+//                                         messages
+//   news_store_bench run FOLDER           into an empty store: prints
+//                                         "news-bench: start" when the reply
+//                                         arrives, "news-bench: end" when the
+//                                         last message is in the file, then the
+//                                         longest the GUI thread did not answer
+//                                         meanwhile (against the sqlite3 program
+//                                         inserting the same rows into the same
+//                                         table and trigger in one transaction)
+//   news_store_bench flood FOLDER         the same into a copy of base.db, where
+//                                         the pruning trigger makes every insert
+//                                         scan the whole table; prints
+//                                         "news-bench: worst GUI answer N ms"
+//                                         once all is stored
+//   news_store_bench idle FOLDER          a copy of base.db open, no reply: the
+//                                         same line once standard input closes
+//                                         (the idle client run beside a flood)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,10 +40,12 @@
 #include <thread>
 #include <vector>
 
+#include "NewsBenchStore.h"
 #include "NewsHandoff.h"
 #include "NewsInterface.h"
 #include "NewsModule.h"
 #include "NewsStore.h"
+#include "NewsStoreSchema.h"
 #include "platform/CodePage.h"
 #include "platform/gui/WindowMessage.h"
 
@@ -59,16 +76,8 @@ int Make(const std::filesystem::path& folder, int count) {
   reply += "</datas></response>";
   std::ofstream(folder / "reply.xml", std::ios::binary) << reply;
   // The same table and trigger as the store's, made fresh at each run.
-  std::string sql =
-      "drop table if exists dbMsgRecord;\n"
-      "create table dbMsgRecord ( [id] varchar(128) PRIMARY KEY NOT NULL, user varchar(128), type integer, "
-      "title varchar(128), content varchar(4069), remindType varchar(128), url varchar(1024), class varchar(256), "
-      "occrueTime datetime, isRead integer);\n"
-      "create trigger delete_Msg_Outmoded after insert on dbMsgRecord for each row when (select count(*) from "
-      "dbMsgRecord) > 500 begin delete from dbMsgRecord where julianday(datetime('now','localtime'))-"
-      "julianday(occrueTime)>7 and type>=10; delete from dbMsgRecord where julianday(datetime('now','localtime'))-"
-      "julianday(occrueTime)>30; end;\n"
-      "begin;\n";
+  std::string sql = std::string("drop table if exists dbMsgRecord;\n") + newsdesk::kCreateMessageTable + ";\n" +
+                    newsdesk::kCreatePruneTrigger + "\nbegin;\n";
   for (int i = 0; i < count; ++i) {
     char id[40];
     std::snprintf(id, sizeof id, "%032X", i);
@@ -79,7 +88,9 @@ int Make(const std::filesystem::path& folder, int count) {
   }
   sql += "commit;\n.print done\n";
   std::ofstream(folder / "peer.sql", std::ios::binary) << sql;
-  return 0;
+  const std::filesystem::path base = folder / "base.db";
+  std::filesystem::remove(base);
+  return FillNewsStore(base.string(), count, "demo", [](int i) { return ClassPath(i); }) ? 0 : 1;
 }
 
 class Owner : public platform::gui::MessageTarget {
@@ -87,34 +98,56 @@ class Owner : public platform::gui::MessageTarget {
   platform::gui::LRESULT WindowProc(unsigned, platform::gui::WPARAM, platform::gui::LPARAM) override { return 0; }
 };
 
-int Run(const std::filesystem::path& folder) {
-  std::ifstream in(folder / "reply.xml", std::ios::binary);
-  const std::string reply((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::filesystem::path db = folder / "ours.db";
+// How long the GUI thread goes without handling a 5 ms tick: the longest
+// the window would take to answer the user.
+class GuiProbe {
+ public:
+  GuiProbe() {
+    QObject::connect(&m_tick, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_since.restart()); });
+    m_since.start();
+    m_tick.start(5);
+  }
+  qint64 Longest() const { return std::max(m_longest, m_since.elapsed()); }
+
+ private:
+  QElapsedTimer m_since;
+  qint64 m_longest = 0;
+  QTimer m_tick;
+};
+
+// A fresh copy of the folder's base store, or an empty store.
+std::filesystem::path StoreFile(const std::filesystem::path& folder, const char* name, bool fromBase) {
+  const std::filesystem::path db = folder / name;
   for (const char* suffix : {"", "-journal"}) std::filesystem::remove(db.string() + suffix);
-  Owner owner;
+  if (fromBase) std::filesystem::copy_file(folder / "base.db", db);
+  return db;
+}
+
+CNewsInterface* OpenNews(const std::filesystem::path& db, Owner& owner) {
   CNewsInterface* news = CNewsInterface::GetInstance();
   news->InitNewsInterface(db.c_str(), "demo", &owner);
+  news->HideNewsTip();
   SetAddNewsHandler([news](int type, const char* title, const char* content, const char* reader, const char* url,
                            const char* classPath, const char* time) {
     return news->AddNews(type, title, content, reader, url, classPath, time);
   });
-  // How long the GUI thread goes without handling a 5 ms tick.
-  QElapsedTimer sinceTick;
-  qint64 longestGap = 0;
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    longestGap = std::max(longestGap, sinceTick.restart());
-  });
+  // The windows' first paint and the start's own work are no answer to the
+  // user's input: they are done before the probe begins.
+  QElapsedTimer settling;
+  settling.start();
+  while (settling.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return news;
+}
 
-  std::puts("news-bench: start");
-  std::fflush(stdout);
-  QElapsedTimer whole;
-  whole.start();
-  sinceTick.start();
-  tick.start(5);
-  // As in the client: the worker that received the reply reads its messages
-  // and posts; the GUI thread hands them over, one reply in one batch.
+void CloseNews() {
+  SetAddNewsHandler({});
+  delete CNewsInterface::GetInstance();
+}
+
+// As in the client: the worker that received the reply reads its messages
+// and posts; the GUI thread hands them over, one reply in one batch; then
+// the store writes them. Returns once the last one is in the file.
+void StoreReply(const std::string& reply, CNewsInterface* news) {
   bool handedOver = false;
   QObject context;
   std::function<void()> handOver = [&] {
@@ -129,13 +162,62 @@ int Run(const std::filesystem::path& folder) {
   while (!handedOver) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   worker.join();
   while (newsdesk::Store()->PendingWrites() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  longestGap = std::max(longestGap, sinceTick.elapsed());
+}
+
+std::string ReadReply(const std::filesystem::path& folder) {
+  std::ifstream in(folder / "reply.xml", std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int Run(const std::filesystem::path& folder) {
+  const std::string reply = ReadReply(folder);
+  Owner owner;
+  CNewsInterface* news = OpenNews(StoreFile(folder, "ours.db", false), owner);
+  std::puts("news-bench: start");
+  std::fflush(stdout);
+  QElapsedTimer whole;
+  whole.start();
+  GuiProbe probe;
+  StoreReply(reply, news);
   std::printf("news-bench: end\n");
   std::printf("news-bench: %.3f s, longest the GUI thread did not answer: %lld ms\n", whole.elapsed() / 1000.0,
-              static_cast<long long>(longestGap));
+              static_cast<long long>(probe.Longest()));
   std::fflush(stdout);
-  SetAddNewsHandler({});
-  delete CNewsInterface::GetInstance();
+  CloseNews();
+  return 0;
+}
+
+void PrintWorst(const GuiProbe& probe) {
+  std::printf("news-bench: worst GUI answer %lld ms\n", static_cast<long long>(probe.Longest()));
+  std::fflush(stdout);
+}
+
+int Flood(const std::filesystem::path& folder) {
+  const std::string reply = ReadReply(folder);
+  Owner owner;
+  CNewsInterface* news = OpenNews(StoreFile(folder, "flood.db", true), owner);
+  GuiProbe probe;
+  StoreReply(reply, news);
+  PrintWorst(probe);
+  CloseNews();
+  return 0;
+}
+
+int Idle(const std::filesystem::path& folder) {
+  Owner owner;
+  OpenNews(StoreFile(folder, "idle.db", true), owner);
+  GuiProbe probe;
+  // Until bench/run.py closes standard input: the flood beside it has ended.
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  bool closed = false;
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    char buffer[256];
+    closed = ::read(STDIN_FILENO, buffer, sizeof buffer) <= 0;
+    if (closed) input.setEnabled(false);
+  });
+  while (!closed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  PrintWorst(probe);
+  CloseNews();
   return 0;
 }
 
@@ -144,8 +226,12 @@ int Run(const std::filesystem::path& folder) {
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const std::string mode = argv[1];
-  if (mode == "make") return Make(argv[2], argc > 3 ? std::atoi(argv[3]) : 10000);
-  if (mode != "run") return 2;
+  // The message component owns widgets; nothing needs a screen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  return Run(argv[2]);
+  if (mode == "make") return Make(argv[2], argc > 3 ? std::atoi(argv[3]) : 10000);
+  if (mode == "run") return Run(argv[2]);
+  if (mode == "flood") return Flood(argv[2]);
+  if (mode == "idle") return Idle(argv[2]);
+  return 2;
 }

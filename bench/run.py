@@ -171,9 +171,14 @@ def news_items(bin_dir, scratch):
                     "news-bench: end")
     peer = Interval(["sqlite3", os.path.join(folder, "peer.db"), ".read " + os.path.join(folder, "peer.sql")],
                     None, "done")
+    flood = SideBySide(["env", "QT_QPA_PLATFORM=offscreen", bench, "flood", folder],
+                       ["env", "QT_QPA_PLATFORM=offscreen", bench, "idle", folder], "news-bench: worst GUI answer")
+    make = lambda: os.path.exists(os.path.join(folder, "base.db")) or subprocess.run([bench, "make", folder], check=True)
     return [
-        ("server messages: one reply of 10,000 from arrival to all stored", lambda: subprocess.run(
-            [bench, "make", folder], check=True), ours, "sqlite3 inserting them in one transaction", peer),
+        ("server messages: one reply of 10,000 from arrival to all stored", make, ours,
+         "sqlite3 inserting them in one transaction", peer),
+        ("server messages: the GUI thread's worst answer (s) while one reply of 10,000 goes into a store of 10,000",
+         make, flood, "an idle client beside it, the same store open", flood),
     ]
 
 
@@ -276,6 +281,35 @@ class Interval:
         return result
 
 
+class SideBySide:
+    """Ours and a peer started together, each printing a line that starts
+    with `line` and ends in milliseconds: ours once its work is done, the
+    peer (which only waits) once its standard input closes, which happens
+    when ours has printed. Both values come back in seconds."""
+
+    def __init__(self, command, peer_command, line):
+        self.command, self.peer_command, self.line = command, peer_command, line
+
+    def value(self, process):
+        for text in process.stdout:
+            if text.startswith(self.line):
+                return float(text.split()[-2]) / 1000.0
+        raise RuntimeError(f"{process.args}: no '{self.line}' line")
+
+    def run_pair(self, core=0):
+        peer = subprocess.Popen(self.peer_command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True)
+        ours = subprocess.Popen(self.command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            mine = self.value(ours)
+        finally:
+            peer.stdin.close()
+        theirs = self.value(peer)
+        ours.wait(timeout=120)
+        peer.wait(timeout=120)
+        return (mine, None), (theirs, None)
+
+
 class Peak:
     """A whole run, timed, and its peak memory: the largest resident set the
     program reached, as the kernel counted it when the program ended. The
@@ -354,13 +388,16 @@ def main():
             else:
                 measure = lambda item, core: (timed(item), None)
             cores = sorted(os.sched_getaffinity(0))
-            measure(ours, cores[0]), measure(peer, cores[0])  # warm-up
+            if not hasattr(ours, "run_pair"):
+                measure(ours, cores[0]), measure(peer, cores[0])  # warm-up
             a, b, memory = [], [], []
             for run in range(args.runs):
                 core = cores[run % len(cores)]
                 # Turns about at who goes first: the first after a pause pays
                 # for the shared libraries' pages the machine has paged out.
-                if run % 2 == 0:
+                if hasattr(ours, "run_pair"):
+                    (seconds_a, pss_a), (seconds_b, pss_b) = ours.run_pair(core)
+                elif run % 2 == 0:
                     (seconds_a, pss_a), (seconds_b, pss_b) = measure(ours, core), measure(peer, core)
                 else:
                     (seconds_b, pss_b), (seconds_a, pss_a) = measure(peer, core), measure(ours, core)

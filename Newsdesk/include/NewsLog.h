@@ -1,7 +1,9 @@
 #pragma once
 // Where the message component reports what happened to its store (a locked,
-// read-only, corrupt or full database file): the host hands it a writer into
-// the user's log. Without one the lines go to standard error. GUI thread.
+// read-only, corrupt or full database file, writes lost at exit): the host
+// hands it a writer into the user's log. Without one the lines go to
+// standard error. The writer is called from the GUI thread and from the
+// store's writing thread, one call at a time.
 
 #include <functional>
 #include <string>

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstddef>
+#include <iterator>
+#include <string>
 #include <utility>
 
 namespace {
@@ -14,30 +16,54 @@ const char* const kBadField = "Invalid field index requested";
 
 }  // namespace
 
-CppSQLite3Exception::CppSQLite3Exception(int code, const char* detail)
+CppSQLite3Exception::CppSQLite3Exception(int code, const char* detail, const char* sqliteText)
     : m_code(code),
-      m_message(sqlite3_mprintf("%s[%d]: %s", ErrorCodeAsString(code), code, detail ? detail : "")) {}
+      m_message(sqlite3_mprintf("%s[%d]: %s", ErrorCodeAsString(code), code, detail ? detail : "")),
+      m_sqliteText(sqliteText && *sqliteText ? sqliteText : detail ? detail : "") {}
 
 CppSQLite3Exception::CppSQLite3Exception(const CppSQLite3Exception& other)
-    : m_code(other.m_code), m_message(other.m_message ? sqlite3_mprintf("%s", other.m_message) : nullptr) {}
+    : m_code(other.m_code),
+      m_message(other.m_message ? sqlite3_mprintf("%s", other.m_message) : nullptr),
+      m_sqliteText(other.m_sqliteText) {}
 
 CppSQLite3Exception::~CppSQLite3Exception() { sqlite3_free(m_message); }
 
+namespace {
+
+// SQLite's primary result codes by number, 0 to SQLITE_WARNING (28).
+const char* const kPrimaryNames[] = {
+    "SQLITE_OK",       "SQLITE_ERROR",    "SQLITE_INTERNAL", "SQLITE_PERM",    "SQLITE_ABORT",
+    "SQLITE_BUSY",     "SQLITE_LOCKED",   "SQLITE_NOMEM",    "SQLITE_READONLY", "SQLITE_INTERRUPT",
+    "SQLITE_IOERR",    "SQLITE_CORRUPT",  "SQLITE_NOTFOUND", "SQLITE_FULL",    "SQLITE_CANTOPEN",
+    "SQLITE_PROTOCOL", "SQLITE_EMPTY",    "SQLITE_SCHEMA",   "SQLITE_TOOBIG",  "SQLITE_CONSTRAINT",
+    "SQLITE_MISMATCH", "SQLITE_MISUSE",   "SQLITE_NOLFS",    "SQLITE_AUTH",    "SQLITE_FORMAT",
+    "SQLITE_RANGE",    "SQLITE_NOTADB",   "SQLITE_NOTICE",   "SQLITE_WARNING"};
+
+}  // namespace
+
 const char* CppSQLite3Exception::ErrorCodeAsString(int code) {
-  static const char* const kPrimary[] = {
-      "SQLITE_OK",       "SQLITE_ERROR",    "SQLITE_INTERNAL", "SQLITE_PERM",    "SQLITE_ABORT",
-      "SQLITE_BUSY",     "SQLITE_LOCKED",   "SQLITE_NOMEM",    "SQLITE_READONLY", "SQLITE_INTERRUPT",
-      "SQLITE_IOERR",    "SQLITE_CORRUPT",  "SQLITE_NOTFOUND", "SQLITE_FULL",    "SQLITE_CANTOPEN",
-      "SQLITE_PROTOCOL", "SQLITE_EMPTY",    "SQLITE_SCHEMA",   "SQLITE_TOOBIG",  "SQLITE_CONSTRAINT",
-      "SQLITE_MISMATCH", "SQLITE_MISUSE",   "SQLITE_NOLFS",    "SQLITE_AUTH",    "SQLITE_FORMAT",
-      "SQLITE_RANGE"};
-  if (code >= 0 && code <= 25) return kPrimary[code];
+  // The exception's message knows the names up to SQLITE_RANGE only.
+  if (code >= 0 && code <= SQLITE_RANGE) return kPrimaryNames[code];
   switch (code) {
     case SQLITE_ROW: return "SQLITE_ROW";
     case SQLITE_DONE: return "SQLITE_DONE";
     case CPPSQLITE_ERROR: return "CPPSQLITE_ERROR";
     default: return "UNKNOWN_ERROR";
   }
+}
+
+const char* CppSQLite3Exception::SqliteCodeName(int code) {
+  if (code == CPPSQLITE_ERROR || code == SQLITE_ROW || code == SQLITE_DONE) return ErrorCodeAsString(code);
+  // An extended code carries its primary one in its low byte.
+  const int primary = code & 0xFF;
+  if (code < 0 || primary >= static_cast<int>(std::size(kPrimaryNames))) return "UNKNOWN_ERROR";
+  return kPrimaryNames[primary];
+}
+
+std::string CppSQLite3Exception::LogText() const {
+  std::string text = m_sqliteText;
+  if (text.empty() && m_code != CPPSQLITE_ERROR) text = sqlite3_errstr(m_code);
+  return std::string(SqliteCodeName(m_code)) + "[" + std::to_string(m_code) + "]: " + text;
 }
 
 CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool atEnd)
@@ -166,7 +192,7 @@ sqlite3_stmt* CppSQLite3DB::Compile(const char* sql, const CppSQLite3Params& par
   if (!m_db) throw CppSQLite3Exception(CPPSQLITE_ERROR, kNotOpen);
   sqlite3_stmt* statement = nullptr;
   const int code = sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
-  if (code != SQLITE_OK) throw CppSQLite3Exception(code, nullptr);
+  if (code != SQLITE_OK) throw CppSQLite3Exception(code, nullptr, sqlite3_errmsg(m_db));
   // An empty or comment-only text compiles to no statement at all.
   if (!statement) throw CppSQLite3Exception(CPPSQLITE_ERROR, kNoStatement);
   int position = 1;
@@ -189,6 +215,8 @@ sqlite3_stmt* CppSQLite3DB::Compile(const char* sql, const CppSQLite3Params& par
   }
   return statement;
 }
+
+void CppSQLite3DB::Check(const char* sql) { sqlite3_finalize(Compile(sql, {})); }
 
 CppSQLite3Query CppSQLite3DB::Query(const char* sql, const CppSQLite3Params& params) {
   sqlite3_stmt* statement = Compile(sql, params);

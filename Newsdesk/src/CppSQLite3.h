@@ -16,8 +16,9 @@ inline constexpr int kDefaultBusyTimeoutMs = 60000;
 
 class CppSQLite3Exception {
  public:
-  // detail may be null (the message then ends after ": ").
-  CppSQLite3Exception(int code, const char* detail);
+  // detail may be null (the message then ends after ": "). sqliteText is
+  // SQLite's own error text at the failure, kept for the log.
+  CppSQLite3Exception(int code, const char* detail, const char* sqliteText = nullptr);
   CppSQLite3Exception(const CppSQLite3Exception& other);
   CppSQLite3Exception& operator=(const CppSQLite3Exception&) = delete;
   virtual ~CppSQLite3Exception();
@@ -30,9 +31,16 @@ class CppSQLite3Exception {
   // CPPSQLITE_ERROR, else "UNKNOWN_ERROR".
   static const char* ErrorCodeAsString(int code);
 
+  // For the log: "NAME[code]: text" with SQLite's own name for the code
+  // (SQLITE_NOTADB for 26, an extended code by its primary one) and SQLite's
+  // text for the failure (its generic text for the code when it gave none).
+  std::string LogText() const;
+  static const char* SqliteCodeName(int code);
+
  private:
   int m_code;
   char* m_message;  // from sqlite3_mprintf
+  std::string m_sqliteText;
 };
 
 // One positional parameter: the bytes of a narrow text, or an integer.
@@ -91,6 +99,9 @@ class CppSQLite3DB {
   bool IsReadOnly() const;
   // Whether a transaction begun on this connection is still open.
   bool InTransaction() const;
+  // Compiles the statement without running it: throws what compiling does
+  // (a table that is not there, a file that is no database).
+  void Check(const char* sql);
   // How long a statement waits for another connection's lock; applies from
   // the next Open.
   void SetBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }

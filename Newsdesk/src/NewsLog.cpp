@@ -1,12 +1,20 @@
 #include "NewsLog.h"
 
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 #include "NewsLogLine.h"
 
 namespace newsdesk {
 namespace {
+
+// The store's writing thread logs too: one line at a time, never while the
+// writer is being replaced.
+std::mutex& WriterLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 NewsLogWriter& Writer() {
   static NewsLogWriter writer;
@@ -15,9 +23,13 @@ NewsLogWriter& Writer() {
 
 }  // namespace
 
-void SetNewsLogWriter(NewsLogWriter writer) { Writer() = std::move(writer); }
+void SetNewsLogWriter(NewsLogWriter writer) {
+  std::lock_guard guard(WriterLock());
+  Writer() = std::move(writer);
+}
 
 void NewsLog(int level, const std::string& text) {
+  std::lock_guard guard(WriterLock());
   if (const NewsLogWriter& writer = Writer()) {
     writer(level, text);
     return;

@@ -1,45 +1,37 @@
+// The message store's GUI-thread side: opening the file, reading what the
+// windows show, and handing writes to the writing thread (NewsStoreWriter.cpp).
 #include "NewsStore.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <memory>
+#include <future>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "NewsItem.h"
 #include "NewsLog.h"
 #include "NewsLogLine.h"
 #include "NewsStoreFile.h"
+#include "NewsStoreSchema.h"
+#include "NewsStoreSql.h"
 #include "platform/WindowsPath.h"
 
 namespace {
 
+using namespace newsdesk::store;
 using newsdesk::kLogError;
 using newsdesk::kLogStatus;
 using newsdesk::NewsLog;
-
-const char* const kCreateTable =
-    "create table dbMsgRecord ( [id] varchar(128) PRIMARY KEY NOT NULL, user varchar(128), type integer, "
-    "title varchar(128), content varchar(4069), remindType varchar(128), url varchar(1024), class varchar(256), "
-    "occrueTime datetime, isRead integer)";
-
-const char* const kCreateTrigger =
-    "create trigger delete_Msg_Outmoded after insert on dbMsgRecord for each row when (select count(*) from "
-    "dbMsgRecord) > 500 begin delete from dbMsgRecord where julianday(datetime('now','localtime'))-"
-    "julianday(occrueTime)>7 and type>=10; delete from dbMsgRecord where julianday(datetime('now','localtime'))-"
-    "julianday(occrueTime)>30; end;";
 
 const char* const kInsert =
     "insert into dbMsgRecord (id, user, type, title, content, remindType, url, class, occrueTime, isRead) "
     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 const char* const kMarkRead = "update dbMsgRecord set isRead = 1 where id = ?";
-
-// How long the store may still write while it closes.
-constexpr int kExitBudgetMs = 300;
 
 // The class path starts with the prefix. LIKE (with '%', '_' and '\'
 // escaped) folds ASCII letter case; it reads code page 936 bytes as broken
@@ -64,43 +56,6 @@ bool StartsWithClassPrefix(const std::string& classPath, const std::string& pref
   });
 }
 
-// A file SQLite cannot read as a database.
-bool IsCorrupt(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
-
-// Failures that pass: another program's lock, a read-only or full file, the
-// disk. The statement is tried again later.
-bool IsPassing(int code) {
-  switch (code) {
-    case SQLITE_PERM:
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_READONLY:
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PROTOCOL: return true;
-    default: return false;
-  }
-}
-
-void RollBack(CppSQLite3DB& db) {
-  try {
-    if (db.InTransaction()) db.Exec("rollback");
-  } catch (const CppSQLite3Exception&) {
-  }
-}
-
-std::string Text(const CppSQLite3Param& param) {
-  const std::string* text = std::get_if<std::string>(&param);
-  return text ? *text : std::string();
-}
-
-int Number(const CppSQLite3Param& param) {
-  const int* number = std::get_if<int>(&param);
-  return number ? *number : 0;
-}
-
 }  // namespace
 
 std::string LikePrefixPattern(const std::string& prefix) {
@@ -114,104 +69,135 @@ std::string LikePrefixPattern(const std::string& prefix) {
   return pattern;
 }
 
-CNewsStore::CNewsStore(const std::string& path, int busyTimeoutMs) : m_path(platform::NativePath(path)) {
+CNewsStore::CNewsStore(const std::string& path, int busyTimeoutMs)
+    : m_path(platform::NativePath(path)), m_busyTimeoutMs(busyTimeoutMs) {
   m_db.SetBusyTimeout(busyTimeoutMs);
-  m_writer.setSingleShot(true);
-  QObject::connect(&m_writer, &QTimer::timeout, &m_writer, [this] { WritePending(kStoreSliceMs); });
+  m_lateReader.setSingleShot(true);
+  QObject::connect(&m_lateReader, &QTimer::timeout, &m_lateReader, [this] { TryLateUnread(); });
   OpenFile();
+  if (IsOpen()) m_writer = std::thread([this] { WriterMain(); });
 }
 
 CNewsStore::~CNewsStore() {
-  m_writer.stop();
+  m_lateReader.stop();
   m_lateUnread = nullptr;
   m_batchDepth = m_batchDepth > 0 ? 1 : 0;
   EndBatch();
-  if (IsOpen() && !m_units.empty()) WritePending(kExitBudgetMs);
-  m_writer.stop();
-  if (!m_units.empty()) {
-    // What the open transaction holds goes with the rollback.
-    std::size_t lost = 0;
-    for (const WriteUnit& unit : m_units) lost += unit.writes.size();
-    if (!m_db.InTransaction()) lost -= m_units.front().done;
-    RollBack(m_db);
-    NewsLog(kLogError, "message store: " + std::to_string(lost) + " statements for " + m_path +
-                           " could not be written before exit and are lost");
+  if (m_writer.joinable()) {
+    {
+      std::lock_guard queue(m_queueLock);
+      m_stopping = true;
+      m_stopBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStoreExitBudgetMs);
+    }
+    m_wake.notify_all();
+    m_writer.join();
   }
   m_db.Close();
 }
 
 void CNewsStore::OpenFile() {
-  m_ready = false;
   try {
     m_db.Open(m_path);
   } catch (const CppSQLite3Exception& failure) {
-    NewsLog(kLogError, "message store: cannot open " + m_path + ": " + failure.ErrorMessage() +
+    NewsLog(kLogError, "message store: cannot open " + m_path + ": " + failure.LogText() +
                            "; messages are not stored");
     m_db.Close();
     return;
   }
-  EnsureReady();
+  std::lock_guard file(m_fileLock);
+  std::optional<CppSQLite3Exception> failure;
+  switch (PrepareFile(m_db, failure)) {
+    case FileState::Ready: m_fileReady = true; return;
+    case FileState::Wait:
+      // The writing thread tries again; the unread messages come once it could.
+      NoteTrouble("cannot use " + m_path + " yet", *failure);
+      return;
+    case FileState::Corrupt:
+      if (!ReplaceCorruptFile(m_db, m_dbGeneration, *failure)) m_db.Close();
+      return;
+    case FileState::Failed:
+      NewsLog(kLogError, "message store: cannot use " + m_path + ": " + failure->LogText() +
+                             "; messages are not stored");
+      m_db.Close();
+      return;
+  }
 }
 
-bool CNewsStore::EnsureReady() {
-  if (!IsOpen()) return false;
-  if (m_ready) return true;
+CNewsStore::FileState CNewsStore::PrepareFile(CppSQLite3DB& db, std::optional<CppSQLite3Exception>& failure) {
   try {
     std::string verdict;
     {
-      CppSQLite3Query check = m_db.Query("pragma quick_check(1)");
+      CppSQLite3Query check = db.Query("pragma quick_check(1)");
       if (!check.AtEnd()) verdict = check.FieldText(0);
     }
     if (verdict != "ok") throw CppSQLite3Exception(SQLITE_CORRUPT, verdict.c_str());
     // On every start after the first the table is there and stays as it is.
     const bool made =
-        m_db.Query("select count(*) from sqlite_master where type = 'table' and name = 'dbMsgRecord'").FieldInt(0) > 0;
+        db.Query("select count(*) from sqlite_master where type = 'table' and name = 'dbMsgRecord'").FieldInt(0) > 0;
     if (!made) {
-      m_db.Exec("begin immediate");
-      m_db.Exec(kCreateTable);
-      m_db.Exec(kCreateTrigger);
-      m_db.Exec("commit");
+      db.Exec("begin immediate");
+      db.Exec(newsdesk::kCreateMessageTable);
+      db.Exec(newsdesk::kCreatePruneTrigger);
+      db.Exec("commit");
     }
-    m_ready = true;
-    if (m_db.IsReadOnly())
+    if (db.IsReadOnly())
       NewsLog(kLogError, "message store: " + m_path + " is read-only; messages are read, new ones wait to be written");
-    return true;
-  } catch (const CppSQLite3Exception& failure) {
-    RollBack(m_db);
-    if (IsCorrupt(failure.ErrorCode())) {
-      ReplaceCorruptFile(failure);
-      return m_ready;
-    }
-    if (IsPassing(failure.ErrorCode())) {
-      NoteTrouble("cannot use " + m_path + " yet", failure);
-      ScheduleRetry();
-      return false;
-    }
-    NewsLog(kLogError, "message store: cannot use " + m_path + ": " + failure.ErrorMessage() +
-                           "; messages are not stored");
-    m_db.Close();
-    return false;
+    return FileState::Ready;
+  } catch (const CppSQLite3Exception& caught) {
+    RollBack(db);
+    failure.emplace(caught);
+    if (IsCorrupt(caught.ErrorCode())) return FileState::Corrupt;
+    if (IsPassing(caught.ErrorCode())) return FileState::Wait;
+    return FileState::Failed;
   }
 }
 
-void CNewsStore::ReplaceCorruptFile(const CppSQLite3Exception& failure) {
-  static bool replacing = false;
-  m_db.Close();
-  m_ready = false;
-  if (replacing) return;
-  const std::string aside = newsdesk::SetAsideCorruptFile(m_path, std::time(nullptr));
-  if (aside.empty()) {
-    NewsLog(kLogError, "message store: " + m_path + " is not a readable database (" + failure.ErrorMessage() +
-                           ") and could not be moved aside; messages are not stored");
-    return;
+bool CNewsStore::ReplaceCorruptFile(CppSQLite3DB& db, unsigned& generation, const CppSQLite3Exception& failure) {
+  RollBack(db);
+  db.Close();
+  m_fileReady = false;
+  // The other thread found it first and made the new file: open that one.
+  if (generation == m_generation) {
+    const std::string aside = newsdesk::SetAsideCorruptFile(m_path, std::time(nullptr));
+    if (aside.empty()) {
+      NewsLog(kLogError, "message store: " + m_path + " is not a readable database (" + failure.LogText() +
+                             ") and could not be moved aside; messages are not stored");
+      m_givenUp = true;
+      return false;
+    }
+    NewsLog(kLogError, "message store: " + m_path + " is not a readable database (" + failure.LogText() +
+                           "); moved aside as " + aside + " and a new one made");
+    ++m_generation;
   }
-  NewsLog(kLogError, "message store: " + m_path + " is not a readable database (" + failure.ErrorMessage() +
-                         "); moved aside as " + aside + " and a new one made");
-  // What was half written into the old file goes into the new one whole.
-  for (WriteUnit& unit : m_units) unit.done = unit.refused = 0;
-  replacing = true;
-  OpenFile();
-  replacing = false;
+  generation = m_generation;
+  std::optional<CppSQLite3Exception> again;
+  try {
+    db.Open(m_path);
+    if (PrepareFile(db, again) == FileState::Ready) {
+      m_fileReady = true;
+      return true;
+    }
+  } catch (const CppSQLite3Exception& caught) {
+    again.emplace(caught);
+  }
+  NewsLog(kLogError, "message store: cannot make a new " + m_path + ": " + (again ? again->LogText() : "") +
+                         "; messages are not stored");
+  db.Close();
+  m_givenUp = true;
+  return false;
+}
+
+void CNewsStore::NoteTrouble(const std::string& what, const CppSQLite3Exception& failure) {
+  // Once for each stretch of trouble, not for every try, whichever thread
+  // meets it.
+  if (m_troubled.exchange(true)) return;
+  std::size_t waiting = 0;
+  {
+    std::lock_guard queue(m_queueLock);
+    for (const WriteUnit& unit : m_units) waiting += unit.writes.size();
+  }
+  NewsLog(kLogError, "message store: " + what + " (" + failure.LogText() + "); " + std::to_string(waiting) +
+                         " statements wait and are tried again later");
 }
 
 void CNewsStore::BeginBatch() { ++m_batchDepth; }
@@ -219,9 +205,12 @@ void CNewsStore::BeginBatch() { ++m_batchDepth; }
 void CNewsStore::EndBatch() {
   if (m_batchDepth == 0 || --m_batchDepth > 0) return;
   if (m_batch.writes.empty()) return;
-  m_units.push_back(std::move(m_batch));
+  {
+    std::lock_guard queue(m_queueLock);
+    m_units.push_back(std::move(m_batch));
+  }
   m_batch = WriteUnit{};
-  if (m_units.size() == 1) WritePending(kStoreSliceMs);
+  m_wake.notify_all();
 }
 
 int CNewsStore::Submit(StoreWrite write) {
@@ -230,146 +219,112 @@ int CNewsStore::Submit(StoreWrite write) {
     m_batch.writes.push_back(std::move(write));
     return 1;
   }
+  if (!Vet(write)) return 0;
   WriteUnit unit;
   unit.writes.push_back(std::move(write));
-  m_units.push_back(std::move(unit));
-  // Behind writes still waiting it takes its turn in order.
-  if (m_units.size() > 1) return 1;
-  m_lastRefused = false;
-  WritePending(kStoreSliceMs);
-  return m_lastRefused ? 0 : 1;
-}
-
-std::size_t CNewsStore::PendingWrites() const {
-  std::size_t waiting = m_batch.writes.size();
-  // A transaction's statements are in the file once it has committed.
-  for (const WriteUnit& unit : m_units) waiting += unit.writes.size();
-  return waiting;
-}
-
-bool CNewsStore::WritePending(int budgetMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
-  const auto timeIsUp = [&] { return std::chrono::steady_clock::now() >= deadline; };
-  if (!EnsureReady()) return m_units.empty() && !m_lateUnread;
-  // A read-only file may have become writable: only a new connection sees it.
-  if (m_db.IsReadOnly() && !m_units.empty() && !m_db.InTransaction()) {
-    try {
-      m_db.Open(m_path);
-    } catch (const CppSQLite3Exception& failure) {
-      m_db.Close();
-      NewsLog(kLogError, "message store: cannot open " + m_path + " again: " + failure.ErrorMessage() +
-                             "; messages are not stored");
-      return false;
-    }
+  {
+    std::lock_guard queue(m_queueLock);
+    m_units.push_back(std::move(unit));
   }
-  // Before this session's own writes land, so none is read twice.
-  if (m_lateUnread && !m_db.InTransaction()) TryLateUnread();
-  while (!m_units.empty()) {
-    WriteUnit& unit = m_units.front();
-    try {
-      if (unit.writes.size() > 1 && !m_db.InTransaction()) m_db.Exec("begin immediate");
-      while (unit.done < unit.writes.size()) {
-        RunWrite(unit, unit.writes[unit.done]);
-        ++unit.done;
-        if (unit.done < unit.writes.size() && timeIsUp()) {
-          ScheduleWrite(0);
-          return false;
-        }
-      }
-      if (m_db.InTransaction()) m_db.Exec("commit");
-    } catch (const CppSQLite3Exception& failure) {
-      OnWriteFailure(failure, unit);
-      return false;
-    }
-    if (unit.refused > 1)
-      NewsLog(kLogError, "message store: " + std::to_string(unit.refused) + " of " +
-                             std::to_string(unit.writes.size()) + " statements refused in one transaction");
-    m_units.pop_front();
-    NoteRecovered();
-    if (!m_units.empty() && timeIsUp()) {
-      ScheduleWrite(0);
-      return false;
-    }
-  }
-  if (m_lateUnread) ScheduleRetry();
-  return !m_lateUnread;
+  m_wake.notify_all();
+  return 1;
 }
 
-bool CNewsStore::RunWrite(WriteUnit& unit, const StoreWrite& write) {
+bool CNewsStore::Vet(const StoreWrite& write) {
+  std::lock_guard file(m_fileLock);
   try {
-    m_db.Exec(write.sql.c_str(), write.params);
-    return true;
+    // A file that cannot be read now is the writing thread's to wait for.
+    if (!ReadyToRead()) return true;
+    m_db.Check(write.sql.c_str());
+    if (write.kind != WriteKind::Insert) return true;
+    const std::string id = Text(write.params[0]);
+    bool stored = false;
+    {
+      std::lock_guard queue(m_queueLock);
+      for (const WriteUnit& unit : m_units)
+        for (const StoreWrite& waiting : unit.writes)
+          stored = stored || (waiting.kind == WriteKind::Insert && Text(waiting.params[0]) == id);
+    }
+    stored = stored || !m_db.Query("select 1 from dbMsgRecord where id = ?", {id}).AtEnd();
+    if (stored) NewsLog(kLogError, "message store: refused: a message with this id is already stored");
+    return !stored;
   } catch (const CppSQLite3Exception& failure) {
-    if (IsPassing(failure.ErrorCode()) || IsCorrupt(failure.ErrorCode())) throw;
-    // Refused for good (an id already stored, a statement the file cannot
-    // take): it is not tried again.
-    if (unit.refused++ == 0) NewsLog(kLogError, std::string("message store: refused: ") + failure.ErrorMessage());
-    m_lastRefused = true;
+    if (IsPassing(failure.ErrorCode()) || IsCorrupt(failure.ErrorCode())) return true;
+    NewsLog(kLogError, "message store: refused: " + failure.LogText());
     return false;
   }
 }
 
-void CNewsStore::OnWriteFailure(const CppSQLite3Exception& failure, WriteUnit& unit) {
-  const int code = failure.ErrorCode();
-  if (IsCorrupt(code)) {
-    RollBack(m_db);
-    ReplaceCorruptFile(failure);
-    ScheduleWrite(0);
-    return;
+bool CNewsStore::ReadyToRead() {
+  if (!IsOpen()) return false;
+  if (m_dbGeneration != m_generation) {
+    // The file was set aside and a new one made: read that.
+    try {
+      m_dbGeneration = m_generation;
+      m_db.Open(m_path);
+    } catch (const CppSQLite3Exception& failure) {
+      NewsLog(kLogError, "message store: cannot open " + m_path + " again: " + failure.LogText() +
+                             "; messages are not stored");
+      m_db.Close();
+      return false;
+    }
   }
-  const bool several = unit.writes.size() > 1;
-  // Another program's lock passes soon: the transaction stays open and goes
-  // on where it stopped. Otherwise it starts again whole, later.
-  if (several && code != SQLITE_BUSY && code != SQLITE_LOCKED) RollBack(m_db);
-  if (several && !m_db.InTransaction()) unit.done = unit.refused = 0;
-  if (!IsPassing(code)) {
-    // Not a failure of a statement (those are refused one by one): give the
-    // unit up rather than try it for ever.
-    NewsLog(kLogError, "message store: " + std::to_string(unit.writes.size()) +
-                           " statements given up: " + failure.ErrorMessage());
-    RollBack(m_db);
-    m_units.pop_front();
-    if (!m_units.empty()) ScheduleWrite(0);
-    return;
-  }
-  NoteTrouble("writing to " + m_path + " waits", failure);
-  ScheduleRetry();
+  return m_fileReady;
 }
 
-void CNewsStore::ScheduleWrite(int delayMs) { m_writer.start(delayMs); }
+std::size_t CNewsStore::PendingWrites() const {
+  std::size_t waiting = m_batch.writes.size();
+  std::lock_guard queue(m_queueLock);
+  for (const WriteUnit& unit : m_units) waiting += unit.writes.size();
+  return waiting;
+}
 
-void CNewsStore::ScheduleRetry() {
+void CNewsStore::SetRetryFirstMs(int milliseconds) {
+  m_retryFirstMs = milliseconds;
+  m_lateRetryMs = milliseconds;
+  {
+    std::lock_guard queue(m_queueLock);
+    m_retryReset = true;
+    m_nextTry = std::chrono::steady_clock::now();
+  }
+  m_wake.notify_all();
+}
+
+void CNewsStore::RunOnWriter(const std::function<void(CppSQLite3DB&)>& task) {
+  if (!m_writer.joinable()) return;
+  std::promise<void> done;
+  {
+    std::lock_guard queue(m_queueLock);
+    m_writerTasks.push_back([&] {
+      WriterReady();
+      task(m_writerDb);
+      done.set_value();
+    });
+  }
+  m_wake.notify_all();
+  done.get_future().wait();
+}
+
+void CNewsStore::ScheduleLateRead() {
   // A try already on its way stands.
-  if (m_writer.isActive()) return;
-  m_writer.start(m_retryMs);
-  m_retryMs = std::min(m_retryMs * 2, kStoreRetryMostMs);
-}
-
-void CNewsStore::NoteTrouble(const std::string& what, const CppSQLite3Exception& failure) {
-  // Once for each stretch of trouble, not for every try.
-  if (m_troubled) return;
-  m_troubled = true;
-  NewsLog(kLogError, "message store: " + what + " (" + failure.ErrorMessage() + "); " +
-                         std::to_string(PendingWrites()) + " statements wait and are tried again later");
-}
-
-void CNewsStore::NoteRecovered() {
-  m_retryMs = m_retryFirstMs;
-  if (!m_troubled) return;
-  m_troubled = false;
-  NewsLog(kLogStatus, "message store: " + m_path + " takes writes again; " + std::to_string(PendingWrites()) +
-                          " statements still wait");
+  if (m_lateReader.isActive()) return;
+  m_lateReader.start(m_lateRetryMs);
+  m_lateRetryMs = std::min(m_lateRetryMs * 2, kStoreRetryMostMs);
 }
 
 void CNewsStore::TryLateUnread() {
   CNewsManager* target = m_lateUnread;
+  if (!target) return;
   const int before = target->GetCount();
-  if (LoadRows(true, {}, false, *target, false, true) == 0) return;
+  if (LoadRows(true, {}, false, *target, false, true) == 0) {
+    if (IsOpen()) ScheduleLateRead();
+    return;
+  }
   m_lateUnread = nullptr;
   const int added = target->GetCount() - before;
   NewsLog(kLogStatus, "message store: " + std::to_string(added) + " unread messages read from " + m_path +
                           " once it could be read");
-  m_retryMs = m_retryFirstMs;
+  m_lateRetryMs = m_retryFirstMs;
   if (m_lateUnreadHandler) m_lateUnreadHandler(added);
 }
 
@@ -383,32 +338,38 @@ int CNewsStore::LoadRows(bool unreadOnly, const std::string& classPrefix, bool w
   // Rows are read whole before the target changes, so a failure half way
   // leaves the target as it was.
   std::vector<std::unique_ptr<CNewsItem>> rows;
-  try {
-    for (CppSQLite3Query query = m_db.Query(sql.c_str(), params); !query.AtEnd(); query.Next()) {
-      auto item = std::make_unique<CNewsItem>();
-      item->SetId(query.FieldText(0));
-      item->user = query.FieldText(1);
-      item->type = query.FieldInt(2, 0);
-      item->SetTitle(query.FieldText(3));
-      item->SetContent(query.FieldText(4));
-      item->SetRemindType(query.FieldText(5));
-      item->SetUrl(query.FieldText(6));
-      item->SetClassPath(query.FieldText(7));
-      item->SetOccrueTime(query.FieldText(8));
-      if (withReadFlag) item->isRead = query.FieldInt(9, 0);
-      rows.push_back(std::move(item));
+  {
+    // The writing thread commits only between this read and the next.
+    std::lock_guard file(m_fileLock);
+    if (!ReadyToRead()) return 0;
+    try {
+      for (CppSQLite3Query query = m_db.Query(sql.c_str(), params); !query.AtEnd(); query.Next()) {
+        auto item = std::make_unique<CNewsItem>();
+        item->SetId(query.FieldText(0));
+        item->user = query.FieldText(1);
+        item->type = query.FieldInt(2, 0);
+        item->SetTitle(query.FieldText(3));
+        item->SetContent(query.FieldText(4));
+        item->SetRemindType(query.FieldText(5));
+        item->SetUrl(query.FieldText(6));
+        item->SetClassPath(query.FieldText(7));
+        item->SetOccrueTime(query.FieldText(8));
+        if (withReadFlag) item->isRead = query.FieldInt(9, 0);
+        rows.push_back(std::move(item));
+      }
+    } catch (const CppSQLite3Exception& failure) {
+      if (IsCorrupt(failure.ErrorCode())) {
+        if (!ReplaceCorruptFile(m_db, m_dbGeneration, failure)) m_db.Close();
+      } else if (IsPassing(failure.ErrorCode())) {
+        NoteTrouble("reading " + m_path + " failed", failure);
+      } else {
+        NewsLog(kLogError, "message store: reading " + m_path + " failed: " + failure.LogText());
+      }
+      return 0;
     }
-  } catch (const CppSQLite3Exception& failure) {
-    if (IsCorrupt(failure.ErrorCode())) {
-      ReplaceCorruptFile(failure);
-    } else if (IsPassing(failure.ErrorCode())) {
-      NoteTrouble("reading " + m_path + " failed", failure);
-    } else {
-      NewsLog(kLogError, "message store: reading " + m_path + " failed: " + failure.ErrorMessage());
-    }
-    return 0;
+    std::lock_guard queue(m_queueLock);
+    AddWaitingRows(classPrefix, unreadOnly, withReadFlag, rows);
   }
-  AddWaitingRows(classPrefix, unreadOnly, withReadFlag, rows);
   if (onlyNew) {
     std::unordered_set<std::string> known;
     for (int i = 0, count = target.GetCount(); i < count; ++i) known.insert(target.GetAt(i)->GetId());
@@ -422,52 +383,80 @@ int CNewsStore::LoadRows(bool unreadOnly, const std::string& classPrefix, bool w
 
 int CNewsStore::LoadUnread(CNewsManager* manager) {
   if (!manager || !IsOpen()) return 0;
-  if (EnsureReady() && LoadRows(true, {}, false, *manager, false, false) == 1) return 1;
+  if (LoadRows(true, {}, false, *manager, false, false) == 1) return 1;
   // Locked (or set aside and made new): read once the file can be read.
-  if (IsOpen() && (!m_ready || m_troubled)) {
+  if (IsOpen() && (!m_fileReady || m_troubled)) {
     m_lateUnread = manager;
-    ScheduleRetry();
+    ScheduleLateRead();
   }
   return 0;
 }
 
 int CNewsStore::LoadAll(const std::string& classPrefix) {
-  if (!EnsureReady()) return 0;
   return LoadRows(false, classPrefix, true, m_records, true, false);
 }
 
 void CNewsStore::AddWaitingRows(const std::string& classPrefix, bool unreadOnly, bool withReadFlag,
                                 std::vector<std::unique_ptr<CNewsItem>>& rows) const {
-  std::unordered_set<std::string> markedRead;
-  for (const WriteUnit& unit : m_units)
-    for (const StoreWrite& write : unit.writes)
-      if (write.kind == WriteKind::MarkRead) markedRead.insert(Text(write.params[0]));
-  for (auto& row : rows)
-    if (withReadFlag && markedRead.count(row->GetId())) row->isRead = 1;
+  // Nothing of a transaction under way is in the file yet for this
+  // connection: every queued statement still waits. They are played over
+  // the rows read, in their order, as the file will see them.
+  std::unordered_multimap<std::string, std::size_t> byId;
+  for (std::size_t i = 0; i < rows.size(); ++i) byId.emplace(rows[i]->GetId(), i);
+  bool removed = false;
   for (const WriteUnit& unit : m_units) {
-    // What the open transaction already holds was read from the file.
-    const std::size_t first = &unit == &m_units.front() && m_db.InTransaction() ? unit.done : 0;
-    for (std::size_t i = first; i < unit.writes.size(); ++i) {
-      const StoreWrite& write = unit.writes[i];
-      if (write.kind != WriteKind::Insert || Text(write.params[1]) != m_user ||
-          !StartsWithClassPrefix(Text(write.params[7]), classPrefix))
-        continue;
-      const int isRead = markedRead.count(Text(write.params[0])) ? 1 : Number(write.params[9]);
-      if (unreadOnly && isRead) continue;
-      auto item = std::make_unique<CNewsItem>();
-      item->SetId(Text(write.params[0]));
-      item->user = Text(write.params[1]);
-      item->type = Number(write.params[2]);
-      item->SetTitle(Text(write.params[3]));
-      item->SetContent(Text(write.params[4]));
-      item->SetRemindType(Text(write.params[5]));
-      item->SetUrl(Text(write.params[6]));
-      item->SetClassPath(Text(write.params[7]));
-      item->SetOccrueTime(Text(write.params[8]));
-      if (withReadFlag) item->isRead = isRead;
-      rows.push_back(std::move(item));
+    for (const StoreWrite& write : unit.writes) {
+      switch (write.kind) {
+        case WriteKind::Insert: {
+          if (Text(write.params[1]) != m_user || !StartsWithClassPrefix(Text(write.params[7]), classPrefix)) break;
+          const int isRead = Number(write.params[9]);
+          if (unreadOnly && isRead) break;
+          auto item = std::make_unique<CNewsItem>();
+          item->SetId(Text(write.params[0]));
+          item->user = Text(write.params[1]);
+          item->type = Number(write.params[2]);
+          item->SetTitle(Text(write.params[3]));
+          item->SetContent(Text(write.params[4]));
+          item->SetRemindType(Text(write.params[5]));
+          item->SetUrl(Text(write.params[6]));
+          item->SetClassPath(Text(write.params[7]));
+          item->SetOccrueTime(Text(write.params[8]));
+          item->isRead = withReadFlag ? isRead : item->isRead;
+          byId.emplace(item->GetId(), rows.size());
+          rows.push_back(std::move(item));
+          break;
+        }
+        case WriteKind::MarkRead: {
+          const auto [first, last] = byId.equal_range(Text(write.params[0]));
+          for (auto at = first; at != last; ++at) {
+            std::unique_ptr<CNewsItem>& row = rows[at->second];
+            if (!row) continue;
+            if (unreadOnly) {
+              row.reset();
+              removed = true;
+            } else if (withReadFlag) {
+              row->isRead = 1;
+            }
+          }
+          break;
+        }
+        case WriteKind::DeleteRead: {
+          // Unread rows are never deleted by it.
+          if (unreadOnly || !withReadFlag || Text(write.params[0]) != m_user) break;
+          const std::string prefix = write.params.size() > 3 ? Text(write.params[3]) : std::string();
+          for (std::unique_ptr<CNewsItem>& row : rows) {
+            if (row && row->isRead == 1 && StartsWithClassPrefix(row->GetClassPath(), prefix)) {
+              row.reset();
+              removed = true;
+            }
+          }
+          break;
+        }
+        case WriteKind::Other: break;
+      }
     }
   }
+  if (removed) rows.erase(std::remove(rows.begin(), rows.end(), nullptr), rows.end());
 }
 
 int CNewsStore::DeleteRead(const std::string& classPrefix) {
@@ -475,7 +464,7 @@ int CNewsStore::DeleteRead(const std::string& classPrefix) {
   std::string sql = "delete from dbMsgRecord where user = ? and isRead = 1";
   CppSQLite3Params params{m_user};
   AddClassPrefix(sql, params, classPrefix);
-  if (!Submit({WriteKind::Other, std::move(sql), std::move(params)})) return 0;
+  if (!Submit({WriteKind::DeleteRead, std::move(sql), std::move(params)})) return 0;
   m_records.Clear();
   return 1;
 }

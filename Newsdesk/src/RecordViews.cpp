@@ -1,8 +1,11 @@
 #include "RecordViews.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+
+#include <utility>
 
 namespace {
 
@@ -49,8 +52,35 @@ CNewsTreeCtrl::CNewsTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
 void CNewsTreeCtrl::OnCurrentChanged(QTreeWidgetItem* current) {
   // The item left behind is looked up by a persistent index: while the tree
   // is emptied it is gone, and the index says so.
-  QTreeWidgetItem* previous = m_selected.isValid() ? itemFromIndex(m_selected) : nullptr;
+  const QPersistentModelIndex previousIndex = m_selected;
   m_selected = current ? QPersistentModelIndex(indexFromItem(current)) : QPersistentModelIndex();
+  // A release the tree never saw (it was hidden meanwhile) ends the press too.
+  if (m_pressed && QGuiApplication::mouseButtons() == Qt::NoButton) m_pressed = m_openingWaits = false;
+  if (m_pressed) {
+    if (!std::exchange(m_openingWaits, true)) m_beforePress = previousIndex;
+    m_pressSelected = m_selected;
+    return;
+  }
+  OpenSelected(current, previousIndex.isValid() ? itemFromIndex(previousIndex) : nullptr);
+}
+
+void CNewsTreeCtrl::mousePressEvent(QMouseEvent* event) {
+  m_pressed = true;
+  QTreeWidget::mousePressEvent(event);
+}
+
+void CNewsTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  QTreeWidget::mouseReleaseEvent(event);
+  if (event->buttons() != Qt::NoButton) return;
+  m_pressed = false;
+  if (!std::exchange(m_openingWaits, false)) return;
+  QTreeWidgetItem* current = m_pressSelected.isValid() ? itemFromIndex(m_pressSelected) : nullptr;
+  OpenSelected(current, m_beforePress.isValid() ? itemFromIndex(m_beforePress) : nullptr);
+  // What shows selected is the item the dialog lists.
+  if (current && current == currentItem() && !current->isSelected()) setCurrentItem(current);
+}
+
+void CNewsTreeCtrl::OpenSelected(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
   if (!current) return;
   bool containsCurrent = false;
   for (const QTreeWidgetItem* up = current; up && !containsCurrent; up = up->parent()) containsCurrent = up == previous;

@@ -5,7 +5,10 @@
 // (the root's too), a box with "+" or "-" before each item with children,
 // and one open branch per level: selecting an item opens it and closes the
 // item selected before (unless that one contains it), and opening a branch
-// closes its open siblings.
+// closes its open siblings. A selection by the mouse opens and closes once
+// the button is up: the view selects by the pointer's place during the
+// press, and rows moving under it then would select another item than the
+// one it made current.
 //
 // CNewsListCtrl: the row under the mouse is highlighted; a resting mouse
 // selects nothing.
@@ -20,13 +23,23 @@ class CNewsTreeCtrl : public QTreeWidget {
 
  protected:
   void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void OnCurrentChanged(QTreeWidgetItem* current);
+  // Opens `current` and closes `previous` unless it contains `current`.
+  void OpenSelected(QTreeWidgetItem* current, QTreeWidgetItem* previous);
   void OnExpanded(QTreeWidgetItem* item);
 
   // The item selected last; emptied when the tree drops it.
   QPersistentModelIndex m_selected;
+  // A button is down: the opening waits for its release. The item selected
+  // before the press and the one selected last during it.
+  bool m_pressed = false;
+  bool m_openingWaits = false;
+  QPersistentModelIndex m_beforePress;
+  QPersistentModelIndex m_pressSelected;
 };
 
 class CNewsListCtrl : public QTableWidget {

@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <QWebEnginePage>
 
+#include <sqlite3.h>
+
 #include "AppTestSupport.h"
 #include "NewsInterface.h"
 #include "NewsHandoff.h"
@@ -43,6 +45,21 @@ class NewsTest : public ClientTest {
   }
   void Show(const CNewsItem& item) {
     platform::gui::SendMessage(Frame(), WM_SHOW_MESSAGE, 0, reinterpret_cast<platform::gui::LPARAM>(&item));
+  }
+  // Runs `sql` on the message file; the first column of the first row.
+  static int Sql(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    int value = -1;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+      sqlite3_busy_timeout(db, 5000);
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+          sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int(statement, 0);
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
   }
   // A keep-alive reply carrying one "web" message (UTF-8, as the wire has it).
   static std::string KeepAliveWithWebMessage(const std::string& url, const std::string& classPath) {
@@ -242,6 +259,59 @@ TEST_F(NewsTest, AThousandMessagesInOneReplyAndHostileOnesAreHandledWithoutLossO
   EXPECT_EQ(list->rowCount(), 1002);
 }
 
+// 文件 > 退出 while a long reply is being stored: what was written is in the
+// file at the next start, and the user's log counts what was not; together
+// they are the whole reply.
+TEST_F(NewsTest, QuittingInTheMiddleOfALongReplyKeepsWhatWasWrittenAndLogsTheRest) {
+  ASSERT_TRUE(StartAtHome());
+  Exit();
+  // Ten thousand stored messages: the pruning trigger makes every insert
+  // scan them. They go in without it, and it is made again as it was.
+  const auto file = m_work.path() / "userdata" / "FVGroup.db";
+  std::string fill = "begin;";
+  for (int i = 0; i < 10000; ++i)
+    fill += "insert into dbMsgRecord (id, user, type, class, occrueTime, isRead) values ('s" + std::to_string(i) +
+            "', 'demo', 10, 'old/', datetime('now','localtime'), 1);";
+  fill += "commit;";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db, "select sql from sqlite_master where name = 'delete_Msg_Outmoded'", -1, &query, nullptr);
+  ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+  const std::string trigger = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+  sqlite3_finalize(query);
+  EXPECT_EQ(sqlite3_exec(db, ("drop trigger delete_Msg_Outmoded;" + fill + trigger).c_str(), nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  ASSERT_TRUE(StartAtHome());
+  constexpr int kReply = 2000;
+  std::string datas;
+  for (int i = 0; i < kReply; ++i)
+    datas += "<data><type>1</type><title>flood " + std::to_string(i) + "</title><class>flood/</class>"
+             "<time>2999-01-01 00:00:00</time><content>c</content><reader>dialog</reader><url></url></data>";
+  KeepReplyForNews("<response><result>true</result><datas>" + datas + "</datas></response>");
+  platform::gui::SendMessage(Frame(), WM_NEWS_REPLIES);
+  // The writing has begun once the transaction has its journal.
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(file.string() + "-journal"); }, 30000));
+  Frame()->OnCommand(ID_APP_QUIT);
+  Exit();
+
+  const int kept = Sql(file, "select count(*) from dbMsgRecord where title like 'flood %'");
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, kReply);
+  const std::string log = AppLog();
+  EXPECT_EQ(Count(log, " " + std::to_string(kept) + " statements written at exit are kept"), 1) << log;
+  const std::string lost = std::to_string(kReply - kept);
+  EXPECT_EQ(Count(log, " " + lost + " statements for ./userdata/FVGroup.db could not be written before exit and are "
+                       "lost (" + lost + " new messages among them)"),
+            1)
+      << log;
+  // The next start has them, unread.
+  ASSERT_TRUE(StartAtHome());
+  EXPECT_EQ(Sql(file, "select count(*) from dbMsgRecord where title like 'flood %' and isRead = 0"), kept);
+}
+
 TEST_F(NewsTest, TenMegabyteTitleWithoutBlanksOpensTheRecordDialogAndThePopUp) {
   ASSERT_TRUE(StartAtHome());
   const std::string huge(10 << 20, 'X');
@@ -394,6 +464,10 @@ TEST_F(NewsTest, AnUnreadableMessageFileIsSetAsideInTheUserLogAndANewOneTakesThe
   const std::string log = AppLog();
   const std::size_t line = log.find("moved aside as ");
   ASSERT_NE(line, std::string::npos) << log;
+  // SQLite's own name and text for what it found.
+  EXPECT_NE(log.rfind("is not a readable database (SQLITE_NOTADB[26]: file is not a database)", line),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find(aside[0], line), std::string::npos) << log;
   EXPECT_EQ(testing_support::ReadFileBytes(m_work.path() / "userdata" / aside[0]), std::string(3000, 'x'));
 }

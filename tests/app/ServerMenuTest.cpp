@@ -166,6 +166,7 @@ TEST_F(ServerMenuTest, HotKeysTheWindowAlreadyAnswersAreRefusedAndLogged) {
       {"17+65", "Ctrl+A, select all in pages", true},
       {"17+76", "Ctrl+L, the lock key", true},
       {"17+77", "Ctrl+M again", true},
+      {"17+9", "Ctrl+Tab, the tab widget's next tab", true},
       {"18+80", "Alt+P, free", false},
   };
   std::string xml = R"xml(<menu status="1"><file>)xml";
@@ -197,7 +198,7 @@ TEST_F(ServerMenuTest, HotKeysTheWindowAlreadyAnswersAreRefusedAndLogged) {
   EXPECT_TRUE(requested("/portal/orders?item=0&sid=" + SessionId()));
   Frame()->activateWindow();
   QTest::keyClick(Frame(), Qt::Key_P, Qt::AltModifier);
-  EXPECT_TRUE(requested("/portal/orders?item=10&sid=" + SessionId()));
+  EXPECT_TRUE(requested("/portal/orders?item=" + std::to_string(std::size(cases) - 1) + "&sid=" + SessionId()));
 
   // The mnemonics still open their menus.
   for (const auto& [key, index] : {std::pair{Qt::Key_F, 0}, std::pair{Qt::Key_Q, 1}, std::pair{Qt::Key_H, 2}}) {
@@ -236,6 +237,30 @@ TEST_F(ServerMenuTest, HotKeysTheWindowAlreadyAnswersAreRefusedAndLogged) {
   input->setFocus();
   QTest::keyClick(input, Qt::Key_F5);
   EXPECT_TRUE(PumpUntil([&] { return RequestsTo("/portal/home").size() > loads; }, 20000)) << "F5 reloads";
+  ASSERT_TRUE(WaitForHomePage());
+
+  // Ctrl+Tab and Ctrl+Shift+Tab in the page still go to the next and the
+  // previous tab (a key lost while the renderer takes the focus is pressed
+  // again).
+  ASSERT_GE(Tabs()->count(), 3);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int from, to;
+  } moves[] = {{Qt::Key_Tab, Qt::ControlModifier, 0, 1},
+               {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0, Tabs()->count() - 1}};
+  for (const auto& move : moves) {
+    bool moved = false;
+    for (int attempt = 0; attempt < 20 && !moved; ++attempt) {
+      Tabs()->setCurrentIndex(move.from);
+      input->activateWindow();
+      input->setFocus();
+      QTest::keyClick(input, move.key, move.modifiers);
+      moved = PumpUntil([&] { return Tabs()->currentIndex() == move.to; }, 1000);
+    }
+    EXPECT_TRUE(moved) << "to tab " << move.to;
+  }
+  Tabs()->setCurrentIndex(0);
   ASSERT_TRUE(WaitForHomePage());
   // None of the refused keys ran its item.
   for (std::size_t i = 1; i + 1 < std::size(cases); ++i) {

@@ -1,9 +1,15 @@
 // The frame's tabs with the simulator's portal: links that open new windows,
 // the tab menu's commands and states, the last tab that goes home, tabs
 // opened by address and title, and the print result handed to the page.
+#include <QKeySequence>
+#include <QTabBar>
+#include <QTextDocumentFragment>
 #include <QWebEnginePage>
 
+#include <map>
+
 #include "AppTestSupport.h"
+#include "Screenshots.h"
 #include "BrowserIds.h"
 #include "PrintResultSeam.h"
 
@@ -85,6 +91,57 @@ TEST_F(TabsTest, OpenUrlInTabReusesATabByTitleUnlessForced) {
   ASSERT_TRUE(PumpUntil([&] { return RequestsTo("/portal/print").size() == 2; }));
   EXPECT_EQ(RequestsTo("/portal/print")[1].method, "POST");
   EXPECT_EQ(RequestsTo("/portal/print")[1].body, "order=1");
+}
+
+// A page titled with a long address holding '&': its tab is cut to a
+// bounded width, shows every '&' as itself and no underlined letter, and
+// keeps the whole title in its tooltip; the home tab keeps its whole
+// caption, and the tab is still found by its title.
+TEST_F(TabsTest, LongAddressesAndAmpersandsInCaptionsAreCutAndShownAsThemselves) {
+  ASSERT_TRUE(StartAtHome());
+  const std::map<std::string, std::string> html = {{"content_type", "text/html; charset=utf-8"}};
+  const std::string address = "portal.example.com/query?from=news&kind=" + std::string(300, 'x') + "&end=1";
+  std::string escaped = address;
+  for (std::size_t at = 0; (at = escaped.find('&', at)) != std::string::npos; at += 5) escaped.replace(at, 1, "&amp;");
+  ASSERT_TRUE(sim->Script("/portal/address-title", "reply",
+                          "<html><head><title>" + escaped + "</title></head><body>a</body></html>", html));
+  ASSERT_TRUE(sim->Script("/portal/titled", "reply", "<html><head><title>运费&amp;时效</title></head><body>t</body></html>",
+                          html));
+  const struct {
+    std::string url;
+    QString expectedTitle;
+  } cases[] = {
+      {sim->BaseUrl() + "/portal/address-title", QString::fromStdString(address)},
+      {sim->BaseUrl() + "/portal/titled", QString::fromUtf8("运费&时效")},
+  };
+  QTabBar* bar = Tabs()->tabBar();
+  const QString home = Tabs()->tabText(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const int index = Tabs()->count();
+    Frame()->OpenUrlInTab(c.url, "tab " + std::to_string(index), "", FALSE);
+    QString title;
+    ASSERT_TRUE(PumpUntil([&] {
+      title = Tabs()->count() > index ? Tabs()->widget(index)->windowTitle() : QString();
+      return title == c.expectedTitle;
+    }, 20000)) << title.toStdString();
+    const QString caption = Tabs()->tabText(index);
+    EXPECT_TRUE(QKeySequence::mnemonic(caption).isEmpty()) << "no letter is underlined: " << caption.toStdString();
+    QString shown = caption;
+    shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    EXPECT_TRUE(title.startsWith(shown.left(shown.size() - 1))) << shown.toStdString();
+    EXPECT_LE(bar->fontMetrics().horizontalAdvance(shown),
+              bar->fontMetrics().horizontalAdvance(QChar(0x4E2D)) * 16);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(Tabs()->tabToolTip(index)).toPlainText(), title);
+    EXPECT_EQ(Frame()->FindTabByTitle(platform::gui::QStringToAnsi(title)), index);
+  }
+  // The long one is cut; the home tab keeps its whole caption and room for it.
+  EXPECT_TRUE(Tabs()->tabText(1).endsWith(QChar(0x2026)));
+  EXPECT_LT(bar->tabRect(1).width(), bar->width() / 2);
+  EXPECT_EQ(Tabs()->tabText(0), home);
+  EXPECT_GE(bar->tabRect(0).width(), bar->fontMetrics().horizontalAdvance(home));
+  EXPECT_EQ(Tabs()->tabText(2), QString::fromUtf8("运费&&时效"));
+  EXPECT_TRUE(testing_support::SaveScreenshot(Frame()->grab().toImage(), QStringLiteral("tabs-long-address-ampersand")));
 }
 
 TEST_F(TabsTest, APrintResultReachesTheActivePageWithItsFlag) {

@@ -12,11 +12,17 @@
 #include "CppSQLite3.h"
 #include "NewsItem.h"
 #include "NewsStore.h"
+#include "PumpEvents.h"
 #include "WorkFolder.h"
 
 namespace {
 
 using testing_support::WorkFolder;
+
+// The writing thread has committed everything handed to it.
+bool Written(CNewsStore& store) {
+  return testing_support::PumpUntil([&] { return store.PendingWrites() == 0; });
+}
 
 std::unique_ptr<CNewsItem> Item(const std::string& id, int type, const std::string& classPath,
                                 const std::string& time = "2026-12-17 09:00:00") {
@@ -120,12 +126,14 @@ TEST_F(NewsStoreTest, InsertionNumber501PrunesOldRowsOfEveryAccount) {
   db.Close();
   EXPECT_EQ(CountRows(File()), 500);
   ASSERT_EQ(store->Insert(Item("new", 1, "a/", "2000-01-01 00:00:00").get()), 1);
+  ASSERT_TRUE(Written(*store));
   // Gone: 50 read-type rows older than 7 days, 50 rows older than 30 days,
   // and the new row itself, which is older than 30 days.
   EXPECT_EQ(CountRows(File()), 400);
   EXPECT_EQ(CountRows(File(), "id = 'new'"), 0);
   // A time SQLite cannot read never ages out.
   ASSERT_EQ(store->Insert(Item("undated", 10, "a/", "yesterday").get()), 1);
+  ASSERT_TRUE(Written(*store));
   EXPECT_EQ(CountRows(File(), "id = 'undated'"), 1);
 }
 
@@ -167,9 +175,14 @@ TEST_F(NewsStoreTest, DeleteReadRemovesOnlyTheAccountsReadRowsOfTheBranch) {
   ASSERT_EQ(store->RecordManager().GetCount(), 3);
   EXPECT_EQ(store->DeleteRead("a_b/"), 1);
   EXPECT_EQ(store->RecordManager().GetCount(), 0);
+  // Listed as gone at once, before the writing thread has deleted them.
+  ASSERT_EQ(store->LoadAll(""), 1);
+  EXPECT_EQ(store->RecordManager().GetCount(), 2);
+  ASSERT_TRUE(Written(*store));
   EXPECT_EQ(CountRows(File(), "id = 'read-a_b'"), 0);
   EXPECT_EQ(CountRows(File()), 3);
   EXPECT_EQ(store->DeleteRead(""), 1);
+  ASSERT_TRUE(Written(*store));
   EXPECT_EQ(CountRows(File()), 2);  // alice's unread row and bob's row stay
 }
 
@@ -182,6 +195,12 @@ TEST_F(NewsStoreTest, MarkReadAndDuplicateIds) {
   CNewsManager queue;
   store->LoadUnread(&queue);
   EXPECT_EQ(queue.GetCount(), 0);
+  // The same once all of it is in the file.
+  ASSERT_TRUE(Written(*store));
+  EXPECT_EQ(store->Insert(Item("m", 9, "a/").get()), 0);
+  store->LoadUnread(&queue);
+  EXPECT_EQ(queue.GetCount(), 0);
+  EXPECT_EQ(CountRows(File(), "id = 'm' and isRead = 1"), 1);
 }
 
 TEST_F(NewsStoreTest, NullColumnsLoadAsEmptyTextsAndTypeZero) {
@@ -227,6 +246,7 @@ TEST_F(NewsStoreTest, TenThousandMessagesLoad) {
 TEST_F(NewsStoreTest, FailedLoadKeepsTheOldList) {
   auto store = OpenStore();
   store->Insert(Item("1", 9, "a/").get());
+  ASSERT_TRUE(Written(*store));
   ASSERT_EQ(store->LoadAll(""), 1);
   CppSQLite3DB db;
   db.Open(File().string());

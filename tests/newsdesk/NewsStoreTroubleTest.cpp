@@ -1,8 +1,9 @@
 // The message store when its file makes trouble, on real database files:
 // another connection's exclusive lock (at start and during the session), a
 // file that is really read-only (for root too), garbage bytes, a full file;
-// and one reply's messages written as one transaction in slices. Every event
-// goes to the log writer the host gives, none to standard output.
+// one reply's messages written as one transaction on the writing thread, and
+// the exit in the middle of one. Every event goes to the log writer the host
+// gives (from either thread), none to standard output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,13 @@ struct OtherConnection {
   }
   int Count(const std::string& where = "1") {
     return db.Query(("select count(*) from dbMsgRecord where " + where).c_str()).FieldInt(0);
+  }
+  // `count` rows in one transaction: `insert` takes the row's id, the prefix
+  // and its number, as its one parameter.
+  void InsertRows(const char* insert, const std::string& idPrefix, int count) {
+    db.Exec("begin");
+    for (int i = 0; i < count; ++i) db.Exec(insert, {idPrefix + std::to_string(i)});
+    db.Exec("commit");
   }
   CppSQLite3DB db;
 };
@@ -85,7 +94,10 @@ bool Writable(const std::filesystem::path& file) {
 class StoreTrouble : public ::testing::Test {
  protected:
   void SetUp() override {
-    newsdesk::SetNewsLogWriter([this](int level, const std::string& text) { log.push_back({level, text}); });
+    newsdesk::SetNewsLogWriter([this](int level, const std::string& text) {
+      std::lock_guard guard(logLock);
+      log.push_back({level, text});
+    });
     testing::internal::CaptureStdout();
   }
   void TearDown() override {
@@ -100,20 +112,36 @@ class StoreTrouble : public ::testing::Test {
     return store;
   }
   bool Logged(const std::string& part, int level = newsdesk::kLogError) const {
+    std::lock_guard guard(logLock);
     for (const auto& line : log)
       if (line.level == level && line.text.find(part) != std::string::npos) return true;
     return false;
   }
   int LinesWith(const std::string& part) const {
+    std::lock_guard guard(logLock);
     int count = 0;
     for (const auto& line : log) count += line.text.find(part) != std::string::npos;
     return count;
+  }
+  std::string LineWith(const std::string& part) const {
+    std::lock_guard guard(logLock);
+    for (const auto& line : log)
+      if (line.text.find(part) != std::string::npos) return line.text;
+    return {};
+  }
+  void ClearLog() {
+    std::lock_guard guard(logLock);
+    log.clear();
+  }
+  static bool Written(CNewsStore& store) {
+    return PumpUntil([&] { return store.PendingWrites() == 0; });
   }
 
   struct Line {
     int level;
     std::string text;
   };
+  mutable std::mutex logLock;
   std::vector<Line> log;
   WorkFolder folder;
 };
@@ -223,12 +251,12 @@ TEST_F(StoreTrouble, UnreadableFileIsMovedAsideUnderANameThatSaysSoAndANewOneMad
     std::filesystem::create_directory(folder.path() / "set");
     const auto file = folder.path() / "set" / "FVGroup.db";
     testing_support::WriteFileBytes(file, c.bytes);
-    log.clear();
+    ClearLog();
     CNewsStore store(file.string());
     store.SetUser("alice");
     ASSERT_TRUE(store.IsOpen());
     EXPECT_EQ(store.Insert(Item("after").get()), 1);
-    EXPECT_EQ(store.PendingWrites(), 0u);
+    EXPECT_TRUE(Written(store));
     std::vector<std::filesystem::path> aside;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "set"))
       if (entry.path().filename().string().rfind("FVGroup.db.corrupt-", 0) == 0) aside.push_back(entry.path());
@@ -237,6 +265,10 @@ TEST_F(StoreTrouble, UnreadableFileIsMovedAsideUnderANameThatSaysSoAndANewOneMad
     EXPECT_EQ(aside[0].filename().string().size(), std::string("FVGroup.db.corrupt-20261217-213005").size());
     EXPECT_EQ(testing_support::ReadFileBytes(aside[0]), c.bytes) << "kept as it was";
     EXPECT_TRUE(Logged("moved aside as " + aside[0].string()));
+    // SQLite's own name and text for what it found.
+    if (c.bytes[0] == 'x') {
+      EXPECT_TRUE(Logged("(SQLITE_NOTADB[26]: file is not a database)")) << LineWith("moved aside");
+    }
     OtherConnection other(file);
     EXPECT_EQ(other.Count(), 1);
   }
@@ -245,29 +277,29 @@ TEST_F(StoreTrouble, UnreadableFileIsMovedAsideUnderANameThatSaysSoAndANewOneMad
 TEST_F(StoreTrouble, FullFileKeepsTheWriteAndWritesItOnceThereIsRoom) {
   auto store = OpenStore();
   store->Insert(Item("small").get());
-  // SQLite's own limit stands for a full disk: no page more than now.
+  ASSERT_TRUE(Written(*store));
+  // SQLite's own limit on the writing connection stands for a full disk: no
+  // page more than now.
   const int pages = store->Connection().Query("pragma page_count").FieldInt(0);
-  store->Connection().Exec(("pragma max_page_count = " + std::to_string(pages)).c_str());
+  store->RunOnWriter([&](CppSQLite3DB& db) { db.Exec(("pragma max_page_count = " + std::to_string(pages)).c_str()); });
   EXPECT_EQ(store->Insert(Item("big", 9, std::string(64 * 1024, 'b')).get()), 1);
   EXPECT_EQ(store->PendingWrites(), 1u);
-  EXPECT_TRUE(Logged("SQLITE_FULL"));
-  store->Connection().Exec("pragma max_page_count = 1000000");
+  EXPECT_TRUE(PumpUntil([&] { return Logged("SQLITE_FULL"); }));
+  EXPECT_EQ(store->PendingWrites(), 1u);
+  store->RunOnWriter([](CppSQLite3DB& db) { db.Exec("pragma max_page_count = 1000000"); });
   ASSERT_TRUE(PumpUntil([&] { return store->PendingWrites() == 0; }));
   OtherConnection other(File());
   EXPECT_EQ(other.Count("id = 'big' and length(content) = 65536"), 1);
 }
 
-TEST_F(StoreTrouble, OneRepliesMessagesGoInAsOneTransactionWrittenInSlices) {
+TEST_F(StoreTrouble, OneRepliesMessagesGoInAsOneTransactionOnTheWritingThread) {
   auto store = OpenStore();
   {
     // Rows the pruning must remove once the count passes 500.
     OtherConnection other(File());
-    other.db.Exec("begin");
-    for (int i = 0; i < 20; ++i)
-      other.db.Exec("insert into dbMsgRecord (id, user, type, occrueTime, isRead) values "
-                    "(?, 'bob', 1, datetime('now','localtime','-40 days'), 0)",
-                    {"old" + std::to_string(i)});
-    other.db.Exec("commit");
+    other.InsertRows("insert into dbMsgRecord (id, user, type, occrueTime, isRead) values "
+                     "(?, 'bob', 1, datetime('now','localtime','-40 days'), 0)",
+                     "old", 20);
   }
   constexpr int kMessages = 1500;
   store->BeginBatch();
@@ -290,6 +322,50 @@ TEST_F(StoreTrouble, OneRepliesMessagesGoInAsOneTransactionWrittenInSlices) {
   EXPECT_EQ(other.Count("id like 'n%'"), kMessages);
   EXPECT_EQ(other.Count("id like 'old%'"), 0) << "the trigger pruned as each row went in";
   EXPECT_TRUE(Logged("SQLITE_CONSTRAINT"));
+}
+
+// Quitting while a long reply is being written: what the writing thread has
+// written is committed and there at the next start, the rest is counted in
+// the log, and the two make the whole reply.
+TEST_F(StoreTrouble, ExitInTheMiddleOfALongReplyKeepsWhatIsWrittenAndCountsTheRest) {
+  OpenStore().reset();
+  {
+    // Ten thousand stored messages make every insert's pruning scan long.
+    OtherConnection other(File());
+    const std::string trigger =
+        other.db.Query("select sql from sqlite_master where name = 'delete_Msg_Outmoded'").FieldText(0);
+    other.db.Exec("drop trigger delete_Msg_Outmoded");
+    other.InsertRows("insert into dbMsgRecord (id, user, type, class, occrueTime, isRead) values "
+                     "(?, 'alice', 10, 'old/', datetime('now','localtime'), 1)",
+                     "s", 10000);
+    other.db.Exec(trigger.c_str());
+  }
+  auto store = OpenStore();
+  constexpr int kReply = 3000;
+  store->BeginBatch();
+  for (int i = 0; i < kReply; ++i) {
+    auto item = Item("r" + std::to_string(i));
+    item->SetOccrueTime("2999-01-01 00:00:00");  // never pruned
+    store->Insert(item.get());
+  }
+  store->EndBatch();
+  ASSERT_TRUE(PumpUntil([&] { return store->WrittenUncommitted() >= 5; }));
+  store.reset();
+
+  OtherConnection other(File());
+  const int kept = other.Count("id like 'r%'");
+  EXPECT_GE(kept, 5);
+  EXPECT_LT(kept, kReply);
+  EXPECT_TRUE(Logged(std::to_string(kept) + " statements written at exit are kept", newsdesk::kLogStatus));
+  const std::string lost = std::to_string(kReply - kept);
+  EXPECT_TRUE(Logged(lost + " statements for " + File().string() + " could not be written before exit and are lost (" +
+                     lost + " new messages among them)"))
+      << LineWith("lost");
+  // The next start shows them as unread messages.
+  auto again = OpenStore();
+  CNewsManager queue;
+  ASSERT_EQ(again->LoadUnread(&queue), 1);
+  EXPECT_EQ(queue.GetCount(), kept);
 }
 
 TEST_F(StoreTrouble, WritesStillWaitingAtExitAreNamedInTheLog) {

@@ -102,6 +102,33 @@ TEST_F(SQLiteFile, StatementThatDoesNotCompileThrowsSqliteCodeWithEmptyDetail) {
   } catch (const CppSQLite3Exception& failure) {
     EXPECT_EQ(failure.ErrorCode(), 1);
     EXPECT_STREQ(failure.ErrorMessage(), "SQLITE_ERROR[1]: ");
+    // The log still hears what SQLite said.
+    EXPECT_EQ(failure.LogText(), "SQLITE_ERROR[1]: near \"selec\": syntax error");
+  }
+  EXPECT_THROW(db.Check("select * from nosuch"), CppSQLite3Exception);
+  EXPECT_NO_THROW(db.Check("delete from t where a = ?"));
+}
+
+struct LogTextCase {
+  int code;
+  const char* detail;
+  const char* logText;
+};
+
+// The log's text names every code as SQLite does and says what it means when
+// nothing more was said; the layer's own errors keep their detail.
+TEST(SQLiteLayer, LogTextHasSqlitesOwnNameAndText) {
+  const LogTextCase cases[] = {
+      {26, nullptr, "SQLITE_NOTADB[26]: file is not a database"},
+      {5, nullptr, "SQLITE_BUSY[5]: database is locked"},
+      {266, nullptr, "SQLITE_IOERR[266]: disk I/O error"},  // SQLITE_IOERR_READ
+      {19, "UNIQUE constraint failed: dbMsgRecord.id", "SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: dbMsgRecord.id"},
+      {1000, "Database not open", "CPPSQLITE_ERROR[1000]: Database not open"},
+      {-1, nullptr, "UNKNOWN_ERROR[-1]: unknown error"},
+  };
+  for (const LogTextCase& c : cases) {
+    const CppSQLite3Exception failure(c.code, c.detail);
+    EXPECT_EQ(CppSQLite3Exception(failure).LogText(), c.logText) << c.code;
   }
 }
 

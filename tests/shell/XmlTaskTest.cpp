@@ -272,7 +272,43 @@ TEST_F(XmlTaskTest, KeptRepliesAreReadOnTheKeepersThreadAndHandedOverInSlicesOne
   EXPECT_TRUE(HandOverKeptNewsSlice(begin, end, std::chrono::milliseconds(0)));
   ASSERT_EQ(events.size(), 66u);
   EXPECT_EQ(events.back(), "end");
+  EXPECT_EQ(LogLines(), Errors({"程序退出，未交给消息模块的服务器消息：136 条"}));
   SetAddNewsHandler({});
+}
+
+// Replies the GUI thread has not taken yet are held up to a number of bytes:
+// a burst beyond it loses its oldest replies, each named in the log, and a
+// reply larger than the whole bound is not held at all; what stays comes
+// over whole and in order.
+TEST_F(XmlTaskTest, ABurstBeyondTheHandOversBoundDropsTheOldestRepliesWithALineEach) {
+  const auto reply = [](const std::string& prefix, int count) {
+    std::string datas;
+    for (int i = 0; i < count; ++i)
+      datas += "<data><type>1</type><title>" + prefix + std::to_string(i) + "</title><class>a/</class><time>t</time>"
+               "<content>" + std::string(1000, 'c') + "</content><reader>dialog</reader><url/></data>";
+    return "<response><result>true</result><datas>" + datas + "</datas></response>";
+  };
+  // Room for about two and a half replies of ten messages.
+  const std::size_t before = SetKeptNewsByteLimit(26000);
+  std::thread keeper([&] {
+    for (const char* prefix : {"a", "b", "c", "d"}) KeepReplyForNews(reply(prefix, 10));
+    KeepReplyForNews(reply("huge", 30));
+  });
+  keeper.join();
+  EXPECT_EQ(LogLines(), Errors({"待交消息模块的服务器消息过多，已丢弃较早的：10 条",
+                                "待交消息模块的服务器消息过多，已丢弃较早的：10 条",
+                                "服务器消息过大，未保存，已丢弃：30 条"}));
+  const std::vector<std::vector<NEWS_MESSAGE>> kept = TakeRepliesForNews();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].size(), 10u);
+  EXPECT_EQ(kept[0].front().title, "c0");
+  EXPECT_EQ(kept[1].back().title, "d9");
+  // Taken: the room is free again.
+  KeepReplyForNews(reply("e", 10));
+  KeepReplyForNews(reply("f", 10));
+  EXPECT_EQ(TakeRepliesForNews().size(), 2u);
+  EXPECT_EQ(LogLines().size(), 3u);
+  SetKeptNewsByteLimit(before);
 }
 
 TEST_F(XmlTaskTest, WithoutLoggerNothingFails) {

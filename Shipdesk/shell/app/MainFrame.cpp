@@ -29,6 +29,7 @@
 #include "PrintJobs.h"
 #include "PrintResultSeam.h"
 #include "Resources.h"
+#include "TabCaption.h"
 #include "UrlEncode.h"
 #include "platform/CodePage.h"
 #include "platform/gui/LastInput.h"
@@ -425,10 +426,11 @@ void CMainFrame::ShowActiveTabCloseButton() {
 }
 
 void CMainFrame::AddTabFrame(CChildFrame* frame) {
-  const int index = m_tabs->addTab(frame, frame->windowTitle());
+  const int index = m_tabs->addTab(frame, QString());
+  SetTabCaption(m_tabs, index, frame->windowTitle());
   connect(frame, &QWidget::windowTitleChanged, m_tabs, [this, frame](const QString& title) {
     const int at = m_tabs->indexOf(frame);
-    if (at >= 0) m_tabs->setTabText(at, title);
+    if (at >= 0) SetTabCaption(m_tabs, at, title);
   });
   m_tabs->setCurrentIndex(index);
   ShowActiveTabCloseButton();
@@ -445,8 +447,9 @@ CFVGroupView* CMainFrame::GetActiveView() const {
 }
 
 int CMainFrame::FindTabByTitle(const CString& title) const {
+  // The tab's page title itself: the caption may be cut and has its '&' doubled.
   for (int i = 0; i < m_tabs->count(); ++i) {
-    if (QStringToAnsi(m_tabs->tabText(i)) == title) return i;
+    if (QStringToAnsi(m_tabs->widget(i)->windowTitle()) == title) return i;
   }
   return -1;
 }

@@ -143,9 +143,10 @@ class CMainFrame : public QMainWindow, public platform::gui::MessageTarget, publ
   void LoadXmlMenu();
   void LoadXmlToolBar();
   bool RegisterXmlHotKey(UINT id, UINT modifiers, UINT key);
-  // Keys the frame already answers: the lock key, the menu bar's mnemonics,
-  // shortcuts of its menus and windows (earlier server hot keys among them)
-  // and the keys of the tabs' views.
+  // Keys the frame already answers: the lock key, the tab widget's next and
+  // previous tab, the menu bar's mnemonics, shortcuts of its menus and
+  // windows (earlier server hot keys among them) and the keys of the tabs'
+  // views.
   std::vector<QKeyCombination> KeysTaken() const;
   static QKeySequence LockKey();
   void StartMenuIconDownload(std::vector<MenuIconJob> jobs);

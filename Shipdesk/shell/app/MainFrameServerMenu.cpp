@@ -74,6 +74,10 @@ bool CMainFrame::RegisterXmlHotKey(UINT id, UINT modifiers, UINT key) {
 std::vector<QKeyCombination> CMainFrame::KeysTaken() const {
   std::vector<QKeyCombination> keys = ViewKeys();
   keys.push_back(LockKey()[0]);
+  // The tab widget's own: the next and the previous tab.
+  keys.push_back(QKeyCombination(Qt::ControlModifier, Qt::Key_Tab));
+  keys.push_back(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Tab));
+  keys.push_back(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Backtab));
   auto addShortcuts = [&keys](const QList<QKeySequence>& sequences) {
     for (const QKeySequence& sequence : sequences) {
       if (sequence.count() == 1) keys.push_back(sequence[0]);
