@@ -3,7 +3,9 @@
 // both sheet kinds, and an XML sheet of 1,000 rows x 4,096 columns; every
 // row of an XML sheet over 1 GiB, read as a stream. bench/sheet_peer.py
 // reads the same files with xlrd (.xls) and ElementTree (XML); LibreOffice
-// converts the .xls to CSV.
+// converts the .xls to CSV. The bound on the encoded text is lifted: the
+// wide sheet's orders are more than the order-import page takes, and the
+// bench times the whole conversion.
 //
 //   sheet_import_bench make FOLDER   writes FOLDER/orders.xls, orders.xml, orders-wide.xml,
 //                                    orders-dates.xls (two of the 20 columns dates)
@@ -12,6 +14,7 @@
 //   sheet_import_bench FILE [OUT]    imports FILE (and writes the encoded text to OUT)
 //   sheet_import_bench read FILE     reads every cell of FILE (.xls: as xlrd does; XML: every row)
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -167,8 +170,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   CString json;
+  OrderSheetBounds bounds;
+  bounds.maxOrderText = SIZE_MAX;
   OrderSheetOutcome outcome;
-  const int rows = ExcelToOrderJson(argv[1], json, "/nonexistent-log-folder/", OrderSheetBounds(), outcome);
+  const int rows = ExcelToOrderJson(argv[1], json, "/nonexistent-log-folder/", bounds, outcome);
   std::printf("%d rows, %zu bytes encoded\n", rows, outcome.encoded.size());
   if (argc == 3) std::ofstream(argv[2], std::ios::binary) << outcome.encoded;
   return rows == kRows || rows == kMillionCellRows || rows == kWideRows ? 0 : 1;

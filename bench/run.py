@@ -283,21 +283,24 @@ class Interval:
 
 class Peak:
     """A whole run, timed, and its peak memory (the largest resident set the
-    process reached, from the kernel's accounting when it has ended)."""
+    process reached, from the kernel's accounting when it has ended). The
+    command is started by GNU time, a small process: a child of this runner
+    would carry the runner's own resident set into its peak, which keeps the
+    high-water mark of the process that forked it across exec."""
     memory_label = "peak memory: largest resident set, MiB"
 
     def __init__(self, command):
         self.command = command
 
     def run(self, core=0):
-        began = time.perf_counter()
-        process = subprocess.Popen(self.command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(process.pid, 0)
-        seconds = time.perf_counter() - began
-        process.returncode = os.waitstatus_to_exitcode(status)
-        if process.returncode != 0:
-            raise RuntimeError(f"{self.command}: exit {process.returncode}")
-        return seconds, usage.ru_maxrss
+        with tempfile.NamedTemporaryFile(mode="r", prefix="peak-") as report:
+            began = time.perf_counter()
+            process = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + self.command,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            seconds = time.perf_counter() - began
+            if process.returncode != 0:
+                raise RuntimeError(f"{self.command}: exit {process.returncode}")
+            return seconds, int(report.read().split()[-1])
 
 
 def timed(command):

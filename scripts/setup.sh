@@ -41,7 +41,8 @@ packages=(
 
 # --bench-peers: also the peers only the on-demand benchmarks run (bench/run.sh), not the build or CI.
 if [[ "${1:-}" == "--bench-peers" ]]; then
-  packages+=(libreoffice-calc-nogui sqlite3)
+  # time: GNU time starts the programs whose peak memory the bench takes
+  packages+=(libreoffice-calc-nogui sqlite3 time)
 fi
 
 missing=()

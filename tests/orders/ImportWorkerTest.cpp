@@ -80,8 +80,9 @@ TEST_F(ImportWorker, OrdersOverTheBoundOfTheImportPageAreNotHandedOver) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "result:set"), 0);
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[calls.size() - 2].rfind("log:order import ended without orders: too large (the encoded order text "
-                                          "would be longer than its limit of 33554432 bytes, the most the "
-                                          "order-import page takes",
+                                          "would be longer than its limit of " +
+                                              std::to_string(kMaxOrderTextBytes) +
+                                              " bytes, the most the order-import page takes",
                                           0),
             0u)
       << calls[calls.size() - 2];

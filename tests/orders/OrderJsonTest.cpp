@@ -15,6 +15,7 @@
 #include "JsonWriter.h"
 #include "OrderImport.h"
 #include "OrderJson.h"
+#include "OrderTextEncoder.h"
 #include "SheetFixtures.h"
 #include "UrlEncode.h"
 #include "platform/CodePage.h"
@@ -148,8 +149,12 @@ TEST_F(OrderJson, ProviderModeTextIsTheWriterTextConvertedToUtf8) {
   }
   const std::string path = Write("tricky.xls", sheettest::XlsWithTexts(rows).Bytes());
   CString text;
-  ASSERT_EQ(ExcelToOrderJson(path, text), static_cast<int>(tricky.size() * 2));
+  OrderSheetOutcome outcome;
+  ASSERT_EQ(ExcelToOrderJson(path, text, kImportLogFolder, OrderSheetBounds(), outcome),
+            static_cast<int>(tricky.size() * 2));
   EXPECT_EQ(text, ProviderJsonTheLongWay(path));
+  // The encoded text, made row by row, is the whole text's.
+  EXPECT_EQ(outcome.encoded, EncodeOrderText(text));
   // What 936 lacks is logged with its sheet row: the names' row, the Thai
   // letter, the emoji and U+FFFD; nothing else.
   const std::string log = TimingLog(m_folder);
@@ -375,6 +380,12 @@ TEST(EncodeOrderText, GivesWhatEncodingTheWholeTextGives) {
     std::string json;
     while (json.size() < (100u << 10)) json += filler + std::to_string(json.size() % 7);
     EXPECT_EQ(EncodeOrderText(json), wholeWay(json)) << filler;
+    // Given in pieces cut anywhere, as the orders are made.
+    for (const size_t piece : {size_t{1}, size_t{7}, size_t{4093}}) {
+      OrderTextEncoder encoder;
+      for (size_t at = 0; at < json.size(); at += piece) encoder.Add(std::string_view(json).substr(at, piece));
+      EXPECT_EQ(encoder.Finish(), wholeWay(json)) << filler << " " << piece;
+    }
   }
   const CString withNul = std::string("[\"中\"]\0[\"文\"]", 11);
   EXPECT_EQ(EncodeOrderText(withNul), wholeWay(withNul));

@@ -20,10 +20,11 @@
 inline constexpr char kImportLogFolder[] = "c:\\";
 
 // The most the order-import page takes: the encoded order text, posted as
-// its form field "data", is at most 32 MiB (some 36,000 orders of 20
-// columns). An import whose orders would give more stops as they are made
-// and posts nothing.
-inline constexpr std::size_t kMaxOrderTextBytes = 32u << 20;
+// its form field "data", is at most 15 MiB. The embedded browser posts a
+// form body of some 16 MiB at most (one of 17.5 MB never leaves it, and the
+// page is left waiting). An import whose orders would give more stops as
+// they are made and posts nothing.
+inline constexpr std::size_t kMaxOrderTextBytes = 15u << 20;
 // The most memory one import takes, whatever its file: the sheet reader's
 // bounds, the order JSON and the encoded text stay under it together.
 inline constexpr std::size_t kMaxImportMemoryBytes = 512u << 20;
