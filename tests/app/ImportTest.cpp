@@ -252,36 +252,53 @@ TEST_F(ImportTest, AnImportWithoutOrdersSaysWhyAndLeavesNoSuccessShowing) {
   EXPECT_TRUE(PumpUntil([] { return !theApp.m_dlgWait.GetSafeHwnd(); }));  // the wait window went
 }
 
-// The real box over the main window, for a person to look at.
-TEST_F(ImportTest, ScreenshotOfTheMessageForAnXlsxSheet) {
+// The real boxes over the main window, for a person to look at: an .xlsx
+// sheet, and orders more than the order-import page takes.
+TEST_F(ImportTest, ScreenshotsOfTheMessagesForAnXlsxSheetAndTooManyOrders) {
   ASSERT_TRUE(StartAtHome());
   PumpFor(1000);  // the home page painted, for the picture
   platform::gui::SetMessageBoxHandler({});
-  AnswerDialogWith(Sheet("orders.xlsx", std::string("PK\x03\x04", 4) + std::string(60, '\0')));
-  // The box runs its own modal loop: it is looked at and closed from within.
-  QImage composed;
-  QString text, title;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
-    poll.stop();
-    text = box->text();
-    title = box->windowTitle();
-    composed = Frame()->grab().toImage();
-    const QImage boxShot = box->grab().toImage();
-    QPainter painter(&composed);
-    painter.drawImage((composed.width() - boxShot.width()) / 2, (composed.height() - boxShot.height()) / 2, boxShot);
-    painter.end();
-    box->accept();
-  });
-  poll.start(20);
-  Frame()->OnCommand(ID_ORDER_IMPORT);
-  ASSERT_TRUE(PumpUntil([&] { return !composed.isNull() && theApp.m_bImporting == 0; }));
-  EXPECT_EQ(text, QString::fromUtf8("不能读取 .xlsx 格式的表格，请另存为 Excel 97-2003 工作簿（*.xls）后再导入！"));
-  EXPECT_EQ(title.toStdString(), platform::AnsiToUtf8Text(platform::gui::ApplicationTitle()));
-  EXPECT_TRUE(testing_support::SaveScreenshot(composed, QStringLiteral("import-failed-message")));
-  EXPECT_EQ(Frame()->GetPaneText(2), QString::fromUtf8("运单导入失败！"));
+  const struct {
+    std::string path;
+    const char* message;
+    const char* shot;
+  } cases[] = {
+      {Sheet("orders.xlsx", std::string("PK\x03\x04", 4) + std::string(60, '\0')),
+       "不能读取 .xlsx 格式的表格，请另存为 Excel 97-2003 工作簿（*.xls）后再导入！", "import-failed-message"},
+      {Sheet("amplifying.xls", "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\""
+                               " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet><Table><Row>"
+                               "<Cell><Data>" + std::string(4u << 20, 'n') + "</Data></Cell></Row>"
+                               "<Row ss:Index=\"1048576\"/></Table></Worksheet></Workbook>"),
+       "运单表格太大，无法导入！", "import-too-large-message"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shot);
+    AnswerDialogWith(c.path);
+    // The box runs its own modal loop: it is looked at and closed from within.
+    QImage composed;
+    QString text, title;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      poll.stop();
+      text = box->text();
+      title = box->windowTitle();
+      composed = Frame()->grab().toImage();
+      const QImage boxShot = box->grab().toImage();
+      QPainter painter(&composed);
+      painter.drawImage((composed.width() - boxShot.width()) / 2, (composed.height() - boxShot.height()) / 2, boxShot);
+      painter.end();
+      box->accept();
+    });
+    poll.start(20);
+    Frame()->OnCommand(ID_ORDER_IMPORT);
+    ASSERT_TRUE(PumpUntil([&] { return !composed.isNull() && theApp.m_bImporting == 0; }));
+    EXPECT_EQ(text, QString::fromUtf8(c.message));
+    EXPECT_EQ(title.toStdString(), platform::AnsiToUtf8Text(platform::gui::ApplicationTitle()));
+    EXPECT_TRUE(testing_support::SaveScreenshot(composed, QString::fromUtf8(c.shot)));
+    EXPECT_EQ(Frame()->GetPaneText(2), QString::fromUtf8("运单导入失败！"));
+  }
 }
 
 TEST_F(ImportTest, ClosingTheWindowDuringAnImportEndsItCleanly) {
