@@ -267,6 +267,10 @@ const Case kCases[] = {
     {"a reference to a character XML does not allow", Book(Row(Cell("&#0;"))), ReadFailure::kNotASheet, ""},
     {"bytes that are no UTF-8", Book(Row(Cell("a")) + "t\xE3" + Row(Cell("b")) + kThreeRows),
      ReadFailure::kBadEncoding, ""},
+    // A character XML allows where the markup wants a quote: a fault of the
+    // markup, also when a piece of the bytes ends inside the character.
+    {"a letter where an attribute's quote belongs", Book(Row(Cell("a")) + "<Row ss:Index=\xD7\x8A\"5\"/>"),
+     ReadFailure::kNotASheet, ""},
     {"the text ends in the lead byte of a UTF-8 sequence", Book(kThreeRows) + "\xE3", ReadFailure::kBadEncoding, ""},
     {"an entity declaration", "<?xml version=\"1.0\"?><!DOCTYPE Workbook [<!ENTITY a \"aaaa\">]>" +
                                   Book(Row(Cell("&a;")) + kThreeRows).substr(22),

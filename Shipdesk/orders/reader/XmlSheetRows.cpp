@@ -16,6 +16,12 @@ constexpr char kSeparator = '\x01';
 
 bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
+// The bytes of the UTF-8 character `lead` starts; 1 for a byte that
+// starts none.
+std::size_t CharacterLength(unsigned char lead) {
+  return lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+}
+
 // The parser calls a byte that is wrong for UTF-8, a character XML does
 // not allow and a misplaced character alike an invalid token; the first
 // two are faults of the text, not of its markup. Whether `bytes` starts
@@ -24,18 +30,9 @@ bool StartsWithAllowedCharacter(std::string_view bytes) {
   if (bytes.empty()) return false;
   const unsigned char c = static_cast<unsigned char>(bytes[0]);
   if (c < 0x80) return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
-  std::size_t length;
-  std::uint32_t code;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2, code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3, code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4, code = c & 0x07;
-  } else {
-    return false;
-  }
-  if (bytes.size() < length) return false;
+  const std::size_t length = CharacterLength(c);
+  if (length == 1 || bytes.size() < length) return false;
+  std::uint32_t code = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
   for (std::size_t k = 1; k < length; ++k) {
     const unsigned char b = static_cast<unsigned char>(bytes[k]);
     if ((b & 0xC0) != 0x80) return false;
@@ -155,9 +152,17 @@ class XmlSheetReader::Parser {
                               std::to_string(XML_GetCurrentColumnNumber(parser)) + ")";
     int offset = 0, size = 0;
     const char* context = XML_GetInputContext(parser, &offset, &size);
-    const std::string_view at =
-        context && offset >= 0 && offset <= size ? std::string_view(context + offset, static_cast<std::size_t>(size - offset))
-                                                 : std::string_view();
+    std::string at = context && offset >= 0 && offset <= size
+                         ? std::string(context + offset, static_cast<std::size_t>(std::min(size - offset, 4)))
+                         : std::string();
+    // A character the end of the piece in hand cut short is completed from
+    // the input first: the verdict does not depend on the pieces.
+    while (!at.empty() && at.size() < CharacterLength(static_cast<unsigned char>(at[0]))) {
+      char more[4];
+      const long got = m_input.Read(more, sizeof more);
+      if (got <= 0) break;
+      at.append(more, static_cast<std::size_t>(got));
+    }
     if (code == XML_ERROR_PARTIAL_CHAR || (code == XML_ERROR_INVALID_TOKEN && !StartsWithAllowedCharacter(at))) {
       return m_fault.Set(ReadFailure::kBadEncoding, "bytes that are no UTF-8 or a character XML does not allow" + where);
     }
