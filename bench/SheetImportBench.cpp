@@ -1,15 +1,20 @@
 // An order sheet of 10,000 rows x 20 columns, file to the encoded order text
-// the import hands over (ExcelToOrderJson, EncodeOrderText), in both sheet
-// kinds, and an XML sheet of 1,000 rows x 4,096 columns. bench/sheet_peer.py
+// the import hands over (ExcelToOrderJson, which makes it with the JSON), in
+// both sheet kinds, and an XML sheet of 1,000 rows x 4,096 columns; every
+// row of an XML sheet over 1 GiB, read as a stream. bench/sheet_peer.py
 // reads the same files with xlrd (.xls) and ElementTree (XML); LibreOffice
-// converts the .xls to CSV.
+// converts the .xls to CSV. The bound on the encoded text is lifted: the
+// wide sheet's orders are more than the order-import page takes, and the
+// bench times the whole conversion.
 //
 //   sheet_import_bench make FOLDER   writes FOLDER/orders.xls, orders.xml, orders-wide.xml,
 //                                    orders-dates.xls (two of the 20 columns dates)
 //                                    and cells-1m.xls (50,000 x 20 cells)
 //   sheet_import_bench make-gib FILE writes an XML sheet of over 1 GiB, as Excel writes it
 //   sheet_import_bench FILE [OUT]    imports FILE (and writes the encoded text to OUT)
-//   sheet_import_bench read FILE     reads every cell of the .xls FILE, as xlrd does
+//   sheet_import_bench read FILE     reads every cell of FILE (.xls: as xlrd does; XML: every row)
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -116,19 +121,34 @@ void MakeXls(const std::string& path, int rows) {
   std::ofstream(path, std::ios::binary) << book.Bytes();
 }
 
-// Every cell of every record, in the client's code page, as the import reads them.
+// Every cell of every record (.xls, in the client's code page) or row (XML),
+// as the import reads them; the number of rows.
 int ReadCells(const std::string& path) {
   CExcelReader reader;
-  if (!reader.OpenExcel(path) || reader.GetMode() != 0 || !reader.LoadData()) return 0;
-  const int records = reader.GetRowCount();
+  reader.SetBounds(std::chrono::hours(1), {});
+  if (!reader.OpenExcel(path)) return 0;
   std::size_t cells = 0;
-  for (int k = 0; k < records; ++k) {
+  int rows = 0;
+  if (reader.GetMode() == 1) {
     CStringArray values;
-    reader.ReadExcelRowValue(k, values);
-    cells += values.size() - 1;
+    reader.GetFieldName(values);
+    for (; reader.NextRow(); ++rows) {
+      values.clear();
+      reader.GetCurRowValue(values);
+      cells += values.size();
+    }
+    if (reader.GetFailure() != sheet::ReadFailure::kNone) return 0;
+  } else {
+    if (!reader.LoadData()) return 0;
+    rows = reader.GetRowCount();
+    for (int k = 0; k < rows; ++k) {
+      CStringArray values;
+      reader.ReadExcelRowValue(k, values);
+      cells += values.size() - 1;
+    }
   }
   std::printf("%zu cells\n", cells);
-  return records;
+  return rows;
 }
 
 }  // namespace
@@ -150,9 +170,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   CString json;
-  const int rows = ExcelToOrderJson(argv[1], json, "/nonexistent-log-folder/");
-  const CString encoded = EncodeOrderText(json);
-  std::printf("%d rows, %zu bytes encoded\n", rows, encoded.size());
-  if (argc == 3) std::ofstream(argv[2], std::ios::binary) << encoded;
+  OrderSheetBounds bounds;
+  bounds.maxOrderText = SIZE_MAX;
+  OrderSheetOutcome outcome;
+  const int rows = ExcelToOrderJson(argv[1], json, "/nonexistent-log-folder/", bounds, outcome);
+  std::printf("%d rows, %zu bytes encoded\n", rows, outcome.encoded.size());
+  if (argc == 3) std::ofstream(argv[2], std::ios::binary) << outcome.encoded;
   return rows == kRows || rows == kMillionCellRows || rows == kWideRows ? 0 : 1;
 }

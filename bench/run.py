@@ -85,12 +85,16 @@ def work_items(bin_dir, scratch, simulator):
     debian_python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
     sheets = {"xls": os.path.join(scratch, "orders.xls"), "xml": os.path.join(scratch, "orders.xml"),
               "dates": os.path.join(scratch, "orders-dates.xls"), "million": os.path.join(scratch, "cells-1m.xls"),
-              "xml-wide": os.path.join(scratch, "orders-wide.xml")}
+              "xml-wide": os.path.join(scratch, "orders-wide.xml"), "xml-gib": os.path.join(scratch, "orders-gib.xml")}
     soffice = shutil.which("soffice")
 
     def make_sheets():
         if not os.path.exists(sheets["xml-wide"]):
             subprocess.run([sheet_bench, "make", scratch], check=True)
+
+    def make_gib_sheet():
+        if not os.path.exists(sheets["xml-gib"]):
+            subprocess.run([sheet_bench, "make-gib", sheets["xml-gib"]], check=True)
 
     demo = client + ["SHIPDESK_DEMO_SIGNIN=demo:demo1234", "SHIPDESK_DEMO_EVENTS=1", "SHIPDESK_DEMO_QUIT=1",
                      os.path.join(bin_dir, "Shipdesk")]
@@ -127,6 +131,9 @@ def work_items(bin_dir, scratch, simulator):
         ("order sheet XML 1,000 x 4,096 to encoded text", make_sheets,
          [sheet_bench, sheets["xml-wide"]], "python3 ElementTree parsing it",
          [debian_python, sheet_peer, "etree", sheets["xml-wide"]]),
+        ("order sheet XML over 1 GiB (65,534 x 60), every row read as a stream", make_gib_sheet,
+         Peak(peak, [sheet_bench, "read", sheets["xml-gib"]]), "python3 ElementTree iterparse, each row dropped",
+         Peak(peak, [debian_python, sheet_peer, "iterparse", sheets["xml-gib"]])),
     ] + ([
         ("order sheet .xls 10,000 x 20 to encoded text", make_sheets,
          [sheet_bench, sheets["xls"]], "LibreOffice to CSV",

@@ -1,6 +1,7 @@
 # The peers of sheet_import_bench: python3-xlrd reading every cell of the
 # .xls ("xlrd-dates": and turning the date cells into dates, as the import
-# does), or python3's ElementTree parsing the XML sheet (and walking its cells).
+# does), or python3's ElementTree parsing the XML sheet (and walking its cells;
+# "iterparse": as a stream).
 import sys
 import xml.etree.ElementTree as ElementTree
 
@@ -19,6 +20,15 @@ elif kind == "xlrd-dates":
             if cell.ctype == xlrd.XL_CELL_DATE:
                 xlrd.xldate_as_tuple(cell.value, book.datemode)
             cells += 1
+elif kind == "iterparse":
+    # As a stream: each row dropped once read.
+    names = "{urn:schemas-microsoft-com:office:spreadsheet}"
+    cells = 0
+    for _, element in ElementTree.iterparse(path):
+        if element.tag == names + "Data":
+            cells += 1
+        elif element.tag == names + "Row":
+            element.clear()
 else:
     cells = sum(1 for _ in ElementTree.parse(path).getroot().iter("{urn:schemas-microsoft-com:office:spreadsheet}Data"))
 print(cells, "cells")

@@ -16,6 +16,8 @@ packages=(
   # libraries the client uses
   libcurl4-openssl-dev libsqlite3-dev libtinyxml-dev gsoap libgsoap-dev
   libcups2-dev
+  # expat: the streaming XML parser under the Excel 2003 XML order sheets
+  libexpat1-dev
   # printing
   ghostscript cups cups-client cups-bsd printer-driver-cups-pdf
   # the page size of printed labels, checked by the printing tests

@@ -50,7 +50,7 @@ class ImportTest : public ClientTest {
   }
 
   // The import tab has loaded the page the upload answered with.
-  bool WaitForImportPage() {
+  bool WaitForImportPage(int milliseconds = 30000) {
     return PumpUntil(
         [this] {
           const int tab = Frame()->FindTabByTitle(Ansi("运单导入"));
@@ -59,7 +59,7 @@ class ImportTest : public ClientTest {
                  view->GetReadyState() == READYSTATE_COMPLETE && !RequestsTo(kImportPath).empty() &&
                  theApp.m_bImporting == 0;
         },
-        30000);
+        milliseconds);
   }
 
   // The text of the element with this id in the active tab's page.
@@ -120,6 +120,39 @@ TEST_F(ImportTest, AnXlsSheetReachesTheOrderImportPageByteForByte) {
   EXPECT_FALSE(Frame()->IsTimerRunning(TIMER_IMPORT_PROGRESS));
   PumpFor(500);  // the table painted
   SaveShot("import-tab.png");
+}
+
+// Orders whose encoded text is just under the import's bound leave the
+// client whole, in one form body: the bound is what the embedded browser
+// posts and the order-import page takes. (The page answers with a short
+// page of its own here: the simulator's shows every order.)
+TEST_F(ImportTest, OrdersAtTheBoundOfTheEncodedTextReachThePageWhole) {
+  ASSERT_TRUE(StartAtHome());
+  ASSERT_TRUE(sim->Script(kImportPath, "reply", "<title>运单导入</title><p id=\"status\">ok</p>",
+                          {{"content_type", "text/html; charset=utf-8"}}));
+  // Three orders of eight cells of one letter: a run of "a" stays letters
+  // in Base64, so the encoded text is some 4/3 of the JSON.
+  const std::string value((kMaxOrderTextBytes - (256u << 10)) * 3 / 4 / 24, 'a');
+  std::vector<std::vector<std::string>> rows = {{"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7"}, {"说明"}};
+  for (int order = 0; order < 3; ++order) rows.emplace_back(8, value);
+  const std::string path = Sheet("large-orders.xls", sheettest::XmlWorkbook(sheettest::XmlRows(rows)));
+  CString json;
+  OrderSheetOutcome outcome;
+  ASSERT_EQ(ExcelToOrderJson(path, json, kImportLogFolder, OrderSheetBounds(), outcome), 3) << outcome.detail;
+  ASSERT_LE(outcome.encoded.size(), kMaxOrderTextBytes);
+  ASSERT_GT(outcome.encoded.size(), kMaxOrderTextBytes - (1u << 20));
+
+  AnswerDialogWith(path);
+  Frame()->OnCommand(ID_ORDER_IMPORT);
+  // The engine takes some seconds over a body this large.
+  ASSERT_TRUE(WaitForImportPage(240000));
+  const auto uploads = RequestsTo(kImportPath);
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].body.size(), 5 + outcome.encoded.size());
+  EXPECT_TRUE(uploads[0].body.substr(5) == outcome.encoded);
+  EXPECT_EQ(uploads[0].target, std::string(kImportPath) + "?sid=" + COptionCtrl::GetOptionData().GetSessionId() +
+                                   "&version=1.0&type=json&validation=" + CMd5(outcome.encoded).ToString());
+  EXPECT_EQ(PageText("status"), "ok");
 }
 
 TEST_F(ImportTest, ThePageBridgeImportsAnXmlSheetIntoTheSameTab) {
@@ -194,6 +227,13 @@ TEST_F(ImportTest, AnImportWithoutOrdersSaysWhyAndLeavesNoSuccessShowing) {
       {Sheet("other.xls", sheettest::XlsWithTexts({{3, {"a"}}, {5, {"1"}}}, "订单").Bytes()),
        "运单表格中没有名为“Sheet1”的工作表！"},
       {m_work.path().string(), "无法打开所选文件！"},
+      // A column name of 4 MiB over a million blank orders: more than the
+      // order-import page takes.
+      {Sheet("amplifying.xls", "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\""
+                               " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet><Table><Row>"
+                               "<Cell><Data>" + std::string(4u << 20, 'n') + "</Data></Cell></Row>"
+                               "<Row ss:Index=\"1048576\"/></Table></Worksheet></Workbook>"),
+       "运单表格太大，无法导入！"},
   };
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.message);
@@ -212,36 +252,53 @@ TEST_F(ImportTest, AnImportWithoutOrdersSaysWhyAndLeavesNoSuccessShowing) {
   EXPECT_TRUE(PumpUntil([] { return !theApp.m_dlgWait.GetSafeHwnd(); }));  // the wait window went
 }
 
-// The real box over the main window, for a person to look at.
-TEST_F(ImportTest, ScreenshotOfTheMessageForAnXlsxSheet) {
+// The real boxes over the main window, for a person to look at: an .xlsx
+// sheet, and orders more than the order-import page takes.
+TEST_F(ImportTest, ScreenshotsOfTheMessagesForAnXlsxSheetAndTooManyOrders) {
   ASSERT_TRUE(StartAtHome());
   PumpFor(1000);  // the home page painted, for the picture
   platform::gui::SetMessageBoxHandler({});
-  AnswerDialogWith(Sheet("orders.xlsx", std::string("PK\x03\x04", 4) + std::string(60, '\0')));
-  // The box runs its own modal loop: it is looked at and closed from within.
-  QImage composed;
-  QString text, title;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
-    poll.stop();
-    text = box->text();
-    title = box->windowTitle();
-    composed = Frame()->grab().toImage();
-    const QImage boxShot = box->grab().toImage();
-    QPainter painter(&composed);
-    painter.drawImage((composed.width() - boxShot.width()) / 2, (composed.height() - boxShot.height()) / 2, boxShot);
-    painter.end();
-    box->accept();
-  });
-  poll.start(20);
-  Frame()->OnCommand(ID_ORDER_IMPORT);
-  ASSERT_TRUE(PumpUntil([&] { return !composed.isNull() && theApp.m_bImporting == 0; }));
-  EXPECT_EQ(text, QString::fromUtf8("不能读取 .xlsx 格式的表格，请另存为 Excel 97-2003 工作簿（*.xls）后再导入！"));
-  EXPECT_EQ(title.toStdString(), platform::AnsiToUtf8Text(platform::gui::ApplicationTitle()));
-  EXPECT_TRUE(testing_support::SaveScreenshot(composed, QStringLiteral("import-failed-message")));
-  EXPECT_EQ(Frame()->GetPaneText(2), QString::fromUtf8("运单导入失败！"));
+  const struct {
+    std::string path;
+    const char* message;
+    const char* shot;
+  } cases[] = {
+      {Sheet("orders.xlsx", std::string("PK\x03\x04", 4) + std::string(60, '\0')),
+       "不能读取 .xlsx 格式的表格，请另存为 Excel 97-2003 工作簿（*.xls）后再导入！", "import-failed-message"},
+      {Sheet("amplifying.xls", "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\""
+                               " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet><Table><Row>"
+                               "<Cell><Data>" + std::string(4u << 20, 'n') + "</Data></Cell></Row>"
+                               "<Row ss:Index=\"1048576\"/></Table></Worksheet></Workbook>"),
+       "运单表格太大，无法导入！", "import-too-large-message"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shot);
+    AnswerDialogWith(c.path);
+    // The box runs its own modal loop: it is looked at and closed from within.
+    QImage composed;
+    QString text, title;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      poll.stop();
+      text = box->text();
+      title = box->windowTitle();
+      composed = Frame()->grab().toImage();
+      const QImage boxShot = box->grab().toImage();
+      QPainter painter(&composed);
+      painter.drawImage((composed.width() - boxShot.width()) / 2, (composed.height() - boxShot.height()) / 2, boxShot);
+      painter.end();
+      box->accept();
+    });
+    poll.start(20);
+    Frame()->OnCommand(ID_ORDER_IMPORT);
+    ASSERT_TRUE(PumpUntil([&] { return !composed.isNull() && theApp.m_bImporting == 0; }));
+    EXPECT_EQ(text, QString::fromUtf8(c.message));
+    EXPECT_EQ(title.toStdString(), platform::AnsiToUtf8Text(platform::gui::ApplicationTitle()));
+    EXPECT_TRUE(testing_support::SaveScreenshot(composed, QString::fromUtf8(c.shot)));
+    EXPECT_EQ(Frame()->GetPaneText(2), QString::fromUtf8("运单导入失败！"));
+  }
 }
 
 TEST_F(ImportTest, ClosingTheWindowDuringAnImportEndsItCleanly) {

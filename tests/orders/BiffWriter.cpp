@@ -31,7 +31,7 @@ namespace {
 constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kDateMode = 0x0022, kXf = 0x00E0,
                         kFont = 0x0031, kBoundSheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C,
                         kDimensions = 0x0200, kNumber = 0x0203, kRk = 0x027E, kLabelSst = 0x00FD, kBlank = 0x0201,
-                        kFormula = 0x0006, kMergeCells = 0x00E5;
+                        kFormula = 0x0006, kString = 0x0207, kMergeCells = 0x00E5;
 constexpr size_t kMaxRecordData = 8224;
 // Cell formats: the general one, then the built-in date (14), time (21) and
 // date-and-time (22) formats.
@@ -145,12 +145,23 @@ Workbook& Workbook::Integer(int row, int column, int value) {
   return *this;
 }
 
-Workbook& Workbook::Text(int row, int column, const std::string& utf8) {
+std::uint32_t Workbook::SharedString(const std::string& utf8) {
+  // Each text once in the shared strings, as Excel writes them.
+  std::u16string text = platform::Utf8ToUtf16(utf8);
+  const auto [at, added] = m_stringIndex.emplace(text, static_cast<std::uint32_t>(m_strings.size()));
+  if (added) m_strings.push_back(std::move(text));
+  return at->second;
+}
+
+Workbook& Workbook::SharedText(int row, int column, std::uint32_t index) {
   std::string payload;
-  Put32(payload, static_cast<std::uint32_t>(m_strings.size()));
-  m_strings.push_back(platform::Utf8ToUtf16(utf8));
+  Put32(payload, index);
   Cell(row, column, kLabelSst, kXfGeneral, payload);
   return *this;
+}
+
+Workbook& Workbook::Text(int row, int column, const std::string& utf8) {
+  return SharedText(row, column, SharedString(utf8));
 }
 
 Workbook& Workbook::Date(int row, int column, double serial) { return NumberCell(row, column, kXfDate, serial); }
@@ -174,6 +185,46 @@ Workbook& Workbook::Formula(int row, int column, double value) {
   payload += '\x1F';  // ptgNum
   PutDouble(payload, value);
   Cell(row, column, kFormula, kXfGeneral, payload);
+  return *this;
+}
+
+Workbook& Workbook::FormulaText(int row, int column, const std::string& utf8, Continued style, size_t piece) {
+  std::string payload;
+  // A text result: type 0, then 0xFFFF in the last two bytes.
+  payload.append("\x00\x00\x00\x00\x00\x00\xFF\xFF", 8);
+  Put16(payload, 0);  // flags
+  Put32(payload, 0);  // chn
+  // The expression: a reference to a deleted cell; the cached result is
+  // what a reader takes.
+  Put16(payload, 5);
+  payload += '\x2A';  // ptgRefErr
+  Put32(payload, 0);
+  Cell(row, column, kFormula, kXfGeneral, payload);
+
+  const std::u16string text = platform::Utf8ToUtf16(utf8);
+  const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+  std::string characters;
+  for (char16_t c : text) {
+    if (wide) {
+      Put16(characters, c);
+    } else {
+      characters += static_cast<char>(c);
+    }
+  }
+  const size_t unit = wide ? 2 : 1;
+  std::string data;
+  Put16(data, static_cast<std::uint32_t>(text.size()));
+  data += wide ? '\x01' : '\x00';
+  size_t at = std::min(characters.size(), (piece - data.size()) / unit * unit);
+  SheetData& sheet = Current();
+  sheet.cells += Record(kString, data + characters.substr(0, at));
+  while (at < characters.size()) {
+    std::string more;
+    if (style == Continued::kWithOptionByte) more += wide ? '\x01' : '\x00';
+    const size_t take = std::min(characters.size() - at, (piece - more.size()) / unit * unit);
+    sheet.cells += Record(kContinue, more + characters.substr(at, take));
+    at += take;
+  }
   return *this;
 }
 

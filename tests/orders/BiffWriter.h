@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,12 +15,17 @@ namespace biff {
 class Workbook {
  public:
   // Adds a worksheet (name in UTF-8); the cells below go to the last one added.
+  // Texts go into the shared strings, each text once.
   Workbook& Sheet(const std::string& name);
 
   // Rows and columns from 0 (row 0 is the sheet's first row).
   Workbook& Number(int row, int column, double value);
   Workbook& Integer(int row, int column, int value);  // |value| < 2^29
   Workbook& Text(int row, int column, const std::string& utf8);
+  // A text for many cells: its index among the shared strings, which
+  // SharedText cells name.
+  std::uint32_t SharedString(const std::string& utf8);
+  Workbook& SharedText(int row, int column, std::uint32_t index);
   // Excel serial day numbers: 45413 is 2024-05-01; a fraction is the time of day.
   Workbook& Date(int row, int column, double serial);
   Workbook& DateTime(int row, int column, double serial);
@@ -27,6 +33,16 @@ class Workbook {
   Workbook& Blank(int row, int column);
   // A formula "=value" whose cached result is `value`.
   Workbook& Formula(int row, int column, double value);
+  // How a STRING record's text goes on in CONTINUE records: each of them
+  // starting with the option byte (Excel, LibreOffice), or without it
+  // (Gnumeric).
+  enum class Continued { kWithOptionByte, kWithoutOptionByte };
+  // A formula whose cached result is the text `utf8`, in the STRING record
+  // after it: its characters compressed (one byte each) when all are below
+  // U+0100, else UTF-16; a text longer than the record goes on in CONTINUE
+  // records of at most `piece` bytes.
+  Workbook& FormulaText(int row, int column, const std::string& utf8, Continued style = Continued::kWithOptionByte,
+                        size_t piece = 8224);
   Workbook& Merge(int firstRow, int lastRow, int firstColumn, int lastColumn);
 
   // The whole .xls file.
@@ -47,6 +63,7 @@ class Workbook {
 
   std::vector<SheetData> m_sheets;
   std::vector<std::u16string> m_strings;
+  std::unordered_map<std::u16string, std::uint32_t> m_stringIndex;
 };
 
 // The pieces records are made of, for tests that write records by hand.

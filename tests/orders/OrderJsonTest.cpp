@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "JsonWriter.h"
 #include "OrderImport.h"
 #include "OrderJson.h"
+#include "OrderTextEncoder.h"
 #include "SheetFixtures.h"
 #include "UrlEncode.h"
 #include "platform/CodePage.h"
@@ -39,6 +42,26 @@ class OrderJson : public ::testing::Test {
   void SetUp() override { std::filesystem::create_directory(m_folder.path() / "log"); }
   std::string Write(const std::string& name, const std::string& bytes) {
     return sheettest::WriteSheet(m_folder, name, bytes);
+  }
+  // A symbolic link `name` in the work folder to `target`.
+  std::string Link(const std::string& name, const std::filesystem::path& target) {
+    const std::filesystem::path link = m_folder.path() / name;
+    std::filesystem::create_symlink(target, link);
+    return link.string();
+  }
+  // An .xls of two shared strings whose table says it holds three.
+  static std::string WithSharedStringsCut() {
+    std::string bytes = sheettest::XlsWithTexts({{3, {"a"}}, {5, {"1"}}}).Bytes();
+    // The SST record: type 0x00FC, its length, then the total and the
+    // unique count, 2 each.
+    const std::string header("\xFC\x00", 2);
+    for (size_t at = bytes.find(header); at != std::string::npos; at = bytes.find(header, at + 1)) {
+      if (bytes.compare(at + 4, 8, std::string("\x02\0\0\0\x02\0\0\0", 8)) == 0) {
+        bytes[at + 8] = '\x03';
+        return bytes;
+      }
+    }
+    return {};
   }
   testing_support::WorkFolder m_folder;
 };
@@ -126,8 +149,12 @@ TEST_F(OrderJson, ProviderModeTextIsTheWriterTextConvertedToUtf8) {
   }
   const std::string path = Write("tricky.xls", sheettest::XlsWithTexts(rows).Bytes());
   CString text;
-  ASSERT_EQ(ExcelToOrderJson(path, text), static_cast<int>(tricky.size() * 2));
+  OrderSheetOutcome outcome;
+  ASSERT_EQ(ExcelToOrderJson(path, text, kImportLogFolder, OrderSheetBounds(), outcome),
+            static_cast<int>(tricky.size() * 2));
   EXPECT_EQ(text, ProviderJsonTheLongWay(path));
+  // The encoded text, made row by row, is the whole text's.
+  EXPECT_EQ(outcome.encoded, EncodeOrderText(text));
   // What 936 lacks is logged with its sheet row: the names' row, the Thai
   // letter, the emoji and U+FFFD; nothing else.
   const std::string log = TimingLog(m_folder);
@@ -212,6 +239,13 @@ TEST_F(OrderJson, SheetsWithoutOrdersSayWhy) {
        "运单表格的字符编码无法识别，无法读取！"},
       {"an XML sheet with a cell beyond the sheet",
        Write("i.xls", XmlWorkbook({{{"a", 16385}}})), ReadFailure::kTooLarge, "运单表格太大，无法导入！"},
+      {"an XML sheet whose cells go back", Write("j.xls", XmlWorkbook({{{"a"}, {"b", 1}}})), ReadFailure::kNotASheet,
+       "所选文件不是可以读取的运单表格！"},
+      {"an .xls whose string table holds fewer strings than it says", Write("k.xls", WithSharedStringsCut()),
+       ReadFailure::kNotASheet, "所选文件不是可以读取的运单表格！"},
+      {"a link to a folder", Link("folder-link.xls", m_folder.path()), ReadFailure::kCannotOpen, "无法打开所选文件！"},
+      {"a link to nothing", Link("dangling.xls", m_folder.path() / "gone.xls"), ReadFailure::kCannotOpen,
+       "无法打开所选文件！"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,6 +261,25 @@ TEST_F(OrderJson, SheetsWithoutOrdersSayWhy) {
   EXPECT_EQ(ImportFailureMessage(ReadFailure::kPasswordProtected), Ansi("运单表格受密码保护，无法读取！"));
   EXPECT_EQ(ImportFailureMessage(ReadFailure::kTimeLimit), Ansi("运单表格读取超时，无法导入！"));
   EXPECT_EQ(ImportFailureMessage(ReadFailure::kStopped), "");
+}
+
+// A symbolic link the user chose is followed to the sheet it names; what it
+// names is checked once open, so a link to a pipe is refused at once.
+TEST_F(OrderJson, ALinkToASheetImportsTheSheet) {
+  const std::string xls = Write("orders.xls", sheettest::XlsWithTexts({{3, {"运单号"}}, {5, {"YT1"}}}).Bytes());
+  const std::string xml = Write("orders-xml.xls", XmlWorkbook(XmlRows({{"运单号"}, {}, {"YT1"}})));
+  for (const std::string& target : {xls, xml}) {
+    CString direct, linked;
+    ASSERT_EQ(ExcelToOrderJson(target, direct), 1) << target;
+    EXPECT_EQ(ExcelToOrderJson(Link(std::filesystem::path(target).filename().string() + ".link", target), linked), 1);
+    EXPECT_EQ(linked, direct);
+  }
+  const std::string fifo = (m_folder.path() / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  CString json;
+  OrderSheetOutcome outcome;
+  EXPECT_EQ(ExcelToOrderJson(Link("pipe-link.xls", fifo), json, kImportLogFolder, OrderSheetBounds(), outcome), 0);
+  EXPECT_EQ(outcome.failure, sheet::ReadFailure::kCannotOpen);
 }
 
 TEST_F(OrderJson, AnXmlSheetOverItsTimeLimitImportsNothing) {
@@ -327,6 +380,12 @@ TEST(EncodeOrderText, GivesWhatEncodingTheWholeTextGives) {
     std::string json;
     while (json.size() < (100u << 10)) json += filler + std::to_string(json.size() % 7);
     EXPECT_EQ(EncodeOrderText(json), wholeWay(json)) << filler;
+    // Given in pieces cut anywhere, as the orders are made.
+    for (const size_t piece : {size_t{1}, size_t{7}, size_t{4093}}) {
+      OrderTextEncoder encoder;
+      for (size_t at = 0; at < json.size(); at += piece) encoder.Add(std::string_view(json).substr(at, piece));
+      EXPECT_EQ(encoder.Finish(), wholeWay(json)) << filler << " " << piece;
+    }
   }
   const CString withNul = std::string("[\"中\"]\0[\"文\"]", 11);
   EXPECT_EQ(EncodeOrderText(withNul), wholeWay(withNul));

@@ -1,6 +1,6 @@
 // Which files the order sheet reader opens at all, and why it turns the rest
-// down: only regular files, opened without following a link and without
-// waiting on a pipe; the kinds of file it knows by their first bytes.
+// down: only regular files (a symbolic link leads to what it names), opened
+// without waiting on a pipe; the kinds of file it knows by their first bytes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -35,16 +35,23 @@ TEST(SheetFile, WhatIsNoRegularFileIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string sheet = sheettest::WriteSheet(
       folder, "real.xls", sheettest::XmlWorkbook(sheettest::XmlRows({{"a"}, {}, {"1"}})));
-  const std::string link = (folder.path() / "link.xls").string();
-  ASSERT_EQ(::symlink(sheet.c_str(), link.c_str()), 0);
-  for (const std::string& path : {fifo, folder.path().string(), std::string("/dev/null"), link,
-                                  (folder.path() / "missing.xls").string()}) {
+  // A symbolic link is followed, and what it names is checked once open.
+  const auto link = [&](const char* name, const std::string& target) {
+    const std::string path = (folder.path() / name).string();
+    EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    return path;
+  };
+  for (const std::string& path : {fifo, folder.path().string(), std::string("/dev/null"),
+                                  (folder.path() / "missing.xls").string(), link("pipe-link.xls", fifo),
+                                  link("folder-link.xls", folder.path().string()),
+                                  link("device-link.xls", "/dev/zero")}) {
     SCOPED_TRACE(path);
     const Opened opened = Open(path);
     EXPECT_EQ(opened.opened, 0);
     EXPECT_EQ(opened.failure, ReadFailure::kCannotOpen);
   }
   EXPECT_EQ(Open(sheet).opened, 1);  // the file itself opens
+  EXPECT_EQ(Open(link("link.xls", sheet)).opened, 1);  // and through a link
 }
 
 TEST(SheetFile, KindsOfFileThatHoldNoSheetSayWhat) {

@@ -300,7 +300,6 @@ std::string HandMadeGlobals(bool date1904) {
 std::string HandMadeCells() {
   std::string cells;
   for (int i = 0; i < 4; ++i) cells += LabelSst(0, i, static_cast<std::uint32_t>(i));
-  cells += LabelSst(0, 4, 99);  // no such string: empty
   auto rk = [](int row, int column, int xf, std::uint32_t value) {
     std::string payload;
     Put32(payload, value);
@@ -353,7 +352,7 @@ std::string HandMadeCells() {
 }
 
 const std::vector<std::vector<std::string>> kHandMadeTexts = {
-    {"ab中文cd", "next", "尾", "😀x", ""},
+    {"ab中文cd", "next", "尾", "😀x"},
     {"1.5", "42", "1.5", "0.5", "-7"},
     {"1", "2024/5/1", "5", "", ""},
     {"-1", "0", "#DIV/0!", "", "", "", ""},
@@ -457,8 +456,103 @@ TEST(BiffRecords, Biff5TextsComeFromTheCodePage) {
   EXPECT_EQ(Texts(grid), (std::vector<std::vector<std::string>>{{"张三", "plain", "2024/5/1", "李四"}}));
 }
 
+// A formula's text result over CONTINUE records as Excel and LibreOffice
+// write it (an option byte where the characters go on) and as Gnumeric does
+// (none), compressed and UTF-16, in whole records and in small pieces: read
+// whole either way. "一" (U+4E00) starts each of its UTF-16 units with the
+// byte 0x00, as a compressed option byte would.
+TEST(BiffRecords, AFormulasLongTextResultIsReadWhole) {
+  using Continued = biff::Workbook::Continued;
+  std::string ascii, cjk, yi;
+  for (int i = 0; i < 9000; ++i) ascii += static_cast<char>('a' + i % 26);
+  for (int i = 0; i < 20000; ++i) cjk += "中";
+  for (int i = 0; i < 5000; ++i) yi += "一";
+  for (const Continued style : {Continued::kWithOptionByte, Continued::kWithoutOptionByte}) {
+    for (const std::string* text : {&ascii, &cjk, &yi}) {
+      for (const size_t piece : {size_t{8224}, size_t{101}}) {
+        biff::Workbook book;
+        book.Sheet("Sheet1").Text(0, 0, "before").FormulaText(1, 0, *text, style, piece).Text(2, 0, "after");
+        const sheet::WorkbookGrid grid = sheet::ReadXlsWorkbookBytes(book.Bytes());
+        const std::string what = std::to_string(static_cast<int>(style)) + " " + text->substr(0, 3) + " " +
+                                 std::to_string(piece);
+        ASSERT_EQ(grid.failure, XlsFailure::kNone) << what << ": " << grid.damage;
+        EXPECT_EQ(*grid.Cell(1, 0), *text) << what;
+        EXPECT_EQ(*grid.Cell(2, 0), "after") << what;
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Why a workbook gives no sheet.
+
+// A workbook whose records contradict themselves is refused and says how,
+// never read as cells with their texts missing (python3-xlrd refuses these
+// as well).
+TEST(XlsFailures, DamagedWorkbooksAreRefused) {
+  auto strings = [](std::uint32_t unique, const std::string& entries) {
+    std::string sst;
+    Put32(sst, unique);
+    Put32(sst, unique);
+    return Record(0x00FC, sst + entries);
+  };
+  const std::string twoStrings = String8(u"运单号") + String8(u"张三");
+  std::string lengthFFFF = String8(u"运单号");
+  Put16(lengthFFFF, 0xFFFF);
+  lengthFFFF += '\x01';
+  lengthFFFF += Utf16(u"张三");
+  const std::string good = LabelSst(0, 0, 0) + LabelSst(1, 0, 1);
+  std::string longLabel;
+  Put16(longLabel, 50);
+  longLabel += '\x00';
+  longLabel += "abc";
+  std::string shortResult;
+  Put16(shortResult, 100);
+  shortResult += '\x00';
+  shortResult += std::string(50, 'r');
+  std::string pastTheStream;
+  Put16(pastTheStream, 0x0203);
+  Put16(pastTheStream, 100);
+  pastTheStream += std::string(10, '\0');
+  const struct {
+    const char* what;
+    std::string globals;
+    std::string cells;
+    const char* damage;
+  } cases[] = {
+      {"a shared string of 65,535 characters", Xf(0) + strings(2, lengthFFFF), good,
+       "the shared-string table ends after 1 of its 2 strings"},
+      {"a table shorter than its count", Xf(0) + strings(11, twoStrings), good,
+       "the shared-string table ends after 2 of its 11 strings"},
+      {"a cell naming a string past the table", Xf(0) + strings(2, twoStrings), good + LabelSst(2, 0, 2),
+       "a cell names shared string 2 of a table of 2"},
+      {"a record running past the stream", Xf(0) + strings(2, twoStrings), good + pastTheStream,
+       "a record of the sheet runs past the end of the stream"},
+      {"a label whose text runs past its record", Xf(0) + strings(2, twoStrings),
+       good + Cell(0x0204, 2, 0, 0, longLabel), "a label's text runs past its record"},
+      {"a formula's text result without its STRING record", Xf(0) + strings(2, twoStrings),
+       Formula(2, 0, 0, SpecialResult(0, 0)) + good, "a formula's text result has no STRING record"},
+      {"a formula's text result shorter than its count", Xf(0) + strings(2, twoStrings),
+       good + Formula(2, 0, 0, SpecialResult(0, 0)) + Record(0x0207, shortResult),
+       "a formula's text result cannot be read"},
+      {"a formula result of an unknown type", Xf(0) + strings(2, twoStrings), good + Formula(2, 0, 0, SpecialResult(7, 0)),
+       "a formula result of unknown type 7"},
+      {"a number cell cut short", Xf(0) + strings(2, twoStrings), good + Record(0x0203, std::string(8, '\0')),
+       "a cell record (0x0203) shorter than its cell"},
+  };
+  for (const auto& c : cases) {
+    const sheet::WorkbookGrid grid = sheet::ReadBiffWorkbook(Biff8Stream(c.globals, {{u"Sheet1", c.cells}}));
+    EXPECT_EQ(grid.failure, XlsFailure::kDamaged) << c.what;
+    EXPECT_EQ(grid.status, sheet::WorkbookGrid::kNotAWorkbook) << c.what;
+    EXPECT_EQ(grid.damage, c.damage) << c.what;
+  }
+  // The sheet and the globals each end with their EOF record.
+  std::string stream = Biff8Stream(Xf(0) + strings(2, twoStrings), {{u"Sheet1", good}});
+  EXPECT_EQ(sheet::ReadBiffWorkbook(stream.substr(0, stream.size() - 4)).damage, "no EOF record ends the sheet");
+  const std::string globalsOnly = Bof(0x0600, 0x0005) + Xf(0);
+  EXPECT_EQ(sheet::ReadBiffWorkbook(globalsOnly).damage, "no EOF record ends the workbook globals");
+  EXPECT_EQ(sheet::ReadBiffWorkbook(stream).failure, XlsFailure::kNone);
+}
 
 std::string SmallWorkbook() { return sheettest::XlsWithTexts({{3, {"a"}}, {5, {"1"}}}).Bytes(); }
 
@@ -525,7 +619,7 @@ TEST(XlsFailures, FilesThatCannotBeReadAreRefusedAtOnce) {
   EXPECT_EQ(sheet::ReadXlsWorkbook((folder.path() / "missing.xls").string()).failure, XlsFailure::kCannotOpen);
   EXPECT_EQ(sheet::ReadXlsWorkbook(folder.path().string()).failure, XlsFailure::kCannotOpen);
   EXPECT_EQ(sheet::ReadXlsWorkbook(fifo).failure, XlsFailure::kCannotOpen);  // no writer: it would block
-  EXPECT_EQ(sheet::ReadXlsWorkbook(link).failure, XlsFailure::kCannotOpen);  // links are not followed
+  EXPECT_EQ(sheet::ReadXlsWorkbook(link).failure, XlsFailure::kNone);  // a link is followed to its file
   EXPECT_EQ(sheet::ReadXlsWorkbook(huge).failure, XlsFailure::kTooLarge);
   // The same through an open descriptor.
   const int fd = ::open((folder.path() / "real.xls").c_str(), O_RDONLY);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -190,10 +191,27 @@ const Case kCases[] = {
           "<Row><Cell ss:MergeAcross=\"1\"><Data>m</Data></Cell>" + Cell("after") + "</Row>" +
           "<Row ss:Index=\"8\">" + Cell("last") + "</Row>"),
      ReadFailure::kNone, "a\tb\tc\td\n\n\t\t3\nm\t\tafter\n\n\nlast\n"},
-    {"an ss:Index behind the place reached is passed over",
-     Book(Row(Cell("a")) + "<Row ss:Index=\"1\">" + Cell("2nd") + "</Row><Row ss:Index=\"2\">" + Cell("3rd") +
-          "</Row>" + Row(Cell("x") + "<Cell ss:Index=\"1\"><Data>y</Data></Cell>")),
-     ReadFailure::kNone, "a\n3rd\nx\ty\n"},
+    // Excel refuses a place that is not past the one reached.
+    {"a row's ss:Index on the row already reached",
+     Book(Row(Cell("a")) + "<Row ss:Index=\"1\">" + Cell("again") + "</Row>" + kThreeRows), ReadFailure::kNotASheet,
+     ""},
+    {"a row's ss:Index going back",
+     Book(kThreeRows + "<Row ss:Index=\"5\">" + Cell("5") + "</Row><Row ss:Index=\"4\">" + Cell("4") + "</Row>"),
+     ReadFailure::kNotASheet, ""},
+    {"a row's ss:Index inside the span of the row before",
+     Book(Row(Cell("a")) + "<Row ss:Span=\"2\"/><Row ss:Index=\"3\">" + Cell("3") + "</Row>"), ReadFailure::kNotASheet,
+     ""},
+    {"a cell's ss:Index going back",
+     Book(Row(Cell("a")) + Row("") + Row(Cell("x") + Cell("y") + "<Cell ss:Index=\"1\"><Data>z</Data></Cell>")),
+     ReadFailure::kNotASheet, ""},
+    {"a cell's ss:Index inside the merge of the cell before",
+     Book(Row(Cell("a")) + Row("") +
+          Row("<Cell ss:MergeAcross=\"2\"><Data>m</Data></Cell><Cell ss:Index=\"3\"><Data>z</Data></Cell>")),
+     ReadFailure::kNotASheet, ""},
+    {"ss:Index right after the place reached",
+     Book("<Row ss:Index=\"1\">" + Cell("a") + "</Row><Row ss:Index=\"3\"><Cell ss:Index=\"1\"><Data>x</Data></Cell>"
+          "<Cell ss:Index=\"2\"><Data>y</Data></Cell></Row>"),
+     ReadFailure::kNone, "a\nx\ty\n"},
     {"a row's ss:Span covers the rows after it",
      Book(Row(Cell("a")) + "<Row ss:Span=\"1\"/>" + Row(Cell("4"))), ReadFailure::kNone, "a\n\n4\n"},
     {"a row beyond the sheet", Book(Row(Cell("a")) + "<Row ss:Index=\"1048577\"/>"), ReadFailure::kTooLarge, ""},
@@ -249,9 +267,23 @@ const Case kCases[] = {
     {"a reference to a character XML does not allow", Book(Row(Cell("&#0;"))), ReadFailure::kNotASheet, ""},
     {"bytes that are no UTF-8", Book(Row(Cell("a")) + "t\xE3" + Row(Cell("b")) + kThreeRows),
      ReadFailure::kBadEncoding, ""},
+    // A character XML allows where the markup wants a quote: a fault of the
+    // markup, also when a piece of the bytes ends inside the character.
+    {"a letter where an attribute's quote belongs", Book(Row(Cell("a")) + "<Row ss:Index=\xD7\x8A\"5\"/>"),
+     ReadFailure::kNotASheet, ""},
     {"the text ends in the lead byte of a UTF-8 sequence", Book(kThreeRows) + "\xE3", ReadFailure::kBadEncoding, ""},
     {"an entity declaration", "<?xml version=\"1.0\"?><!DOCTYPE Workbook [<!ENTITY a \"aaaa\">]>" +
                                   Book(Row(Cell("&a;")) + kThreeRows).substr(22),
+     ReadFailure::kNotASheet, ""},
+    {"entities that expand a billion times",
+     "<?xml version=\"1.0\"?><!DOCTYPE Workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+     "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+     "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+     "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>" +
+         Book(Row(Cell("&h;")) + kThreeRows).substr(22),
+     ReadFailure::kNotASheet, ""},
+    {"an external document type", "<?xml version=\"1.0\"?><!DOCTYPE Workbook SYSTEM \"file:///etc/passwd\">" +
+                                      Book(kThreeRows).substr(22),
      ReadFailure::kNotASheet, ""},
     {"an encoding that is not read",
      "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>" + Book(kThreeRows).substr(22), ReadFailure::kBadEncoding, ""},
@@ -371,6 +403,75 @@ TEST(XmlSheetStream, AStopRequestEndsTheReadAtItsNextPiece) {
   while (reader.NextRow(row)) ++more;
   EXPECT_EQ(reader.Failure(), ReadFailure::kStopped);
   EXPECT_LT(maker.Given(), std::size_t{2} << 20);  // the piece in hand, and no more
+}
+
+// A document made as it is read: `head`, `count` pieces made by piece(i),
+// then `tail`.
+class MadeSource : public sheet::ByteSource {
+ public:
+  MadeSource(std::string head, std::size_t count, std::function<std::string(std::size_t)> piece, std::string tail)
+      : m_pending(std::move(head)), m_count(count), m_piece(std::move(piece)), m_tail(std::move(tail)) {}
+  long Read(char* to, std::size_t size) override {
+    while (m_pending.size() < size && m_made <= m_count) {
+      m_pending += m_made < m_count ? m_piece(m_made) : m_tail;
+      ++m_made;
+    }
+    const std::size_t n = std::min(size, m_pending.size());
+    m_pending.copy(to, n);
+    m_pending.erase(0, n);
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string m_pending;
+  std::size_t m_count, m_made = 0;
+  std::function<std::string(std::size_t)> m_piece;
+  std::string m_tail;
+};
+
+// Each bound refuses what passes it, and each document is one that only its
+// own bound stops: without it the document reads to its end.
+TEST(XmlSheetBounds, EachBoundRefusesWhatPassesIt) {
+  const std::string head = Book("").substr(0, Book("").find("</Table>"));
+  const std::string tail = "</Table></Worksheet></Workbook>\n";
+  const std::string mib(1u << 20, 'x');
+  const struct {
+    const char* what;
+    std::size_t count;
+    std::function<std::string(std::size_t)> piece;
+    const char* detail;
+  } cases[] = {
+      {"a cell of 4 MiB and a byte", 1,
+       [&](std::size_t) { return Row(Cell(std::string(sheet::kMaxXmlCellBytes + 1, 'c'))); }, "a cell's text"},
+      {"a row of five cells of 3.5 MiB", 1,
+       [&](std::size_t) {
+         std::string cells;
+         for (int i = 0; i < 5; ++i) cells += Cell(std::string(7u << 19, 'r'));
+         return Row(cells);
+       },
+       "a row's texts"},
+      {"an attribute of 17 MiB", 1,
+       [&](std::size_t) {
+         std::string value;
+         for (int i = 0; i < 17; ++i) value += mib;
+         return "<Row ss:Note=\"" + value + "\">" + Cell("a") + "</Row>";
+       },
+       "markup longer than"},
+      {"two million names the parser keeps", 2000000,
+       [](std::size_t i) { return "<n" + std::to_string(i) + "/>"; }, "the XML parser would need more than"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MadeSource source(head, c.count, c.piece, tail);
+    sheet::ReadBudget budget(std::chrono::minutes(10), {});
+    sheet::XmlSheetReader reader(source, budget);
+    ASSERT_TRUE(reader.Open());
+    sheet::XmlSheetRow row;
+    while (reader.NextRow(row)) {
+    }
+    EXPECT_EQ(reader.Failure(), ReadFailure::kTooLarge) << reader.Detail();
+    EXPECT_NE(reader.Detail().find(c.detail), std::string::npos) << reader.Detail();
+  }
 }
 
 TEST(XmlSheetStream, ATimeLimitEndsTheRead) {

@@ -16,10 +16,13 @@ void EndImport(CImportHost& host) {
 }
 
 // An import without orders: the wait window goes, then the user is told.
-void EndFailedImport(CImportHost& host, sheet::ReadFailure failure) {
+// The log says why, naming the limit an import went over.
+void EndFailedImport(CImportHost& host, sheet::ReadFailure failure, const std::string& detail) {
   EndImport(host);
   host.CloseWaitDialog();
-  host.LogText("order import ended without orders: " + std::string(sheet::ReadFailureName(failure)));
+  std::string line = "order import ended without orders: " + std::string(sheet::ReadFailureName(failure));
+  if (!detail.empty()) line += " (" + detail + ")";
+  host.LogText(line);
   host.ShowImportFailed(ImportFailureMessage(failure));
 }
 
@@ -34,17 +37,18 @@ int RunImport(CImportHost& host) {
   // The file is opened by its native path; only the log line is converted.
   host.LogText(Ansi("导入订单：") + platform::Utf8ToAnsiText(path));
 
-  CString json;
   OrderSheetBounds bounds;
   bounds.stopRequested = [&host] { return host.StopRequested(); };
   OrderSheetOutcome outcome;
-  if (ExcelToOrderJson(path, json, kImportLogFolder, bounds, outcome) == 0) {
-    EndFailedImport(host, outcome.failure);
-    return 0;
+  {
+    CString json;  // the encoded text, made with it, is what goes up
+    if (ExcelToOrderJson(path, json, kImportLogFolder, bounds, outcome) == 0) {
+      EndFailedImport(host, outcome.failure, outcome.detail);
+      return 0;
+    }
   }
-  const CString encoded = EncodeOrderText(json);
   host.ShowWaitMessage(Ansi("数据上传中"));
-  host.SetImportResult(encoded);
+  host.SetImportResult(outcome.encoded);
   EndImport(host);
   host.SendImportDone();
   host.SetImportResult(CString());
@@ -80,7 +84,7 @@ int ImportOrderThreadProc(CImportHost& host) {
     // told, as for any sheet too large.
     host.LogText("order import failed: out of resources");
     host.SetImportResult(CString());
-    EndFailedImport(host, sheet::ReadFailure::kTooLarge);
+    EndFailedImport(host, sheet::ReadFailure::kTooLarge, "");
     return 0;
   }
 }

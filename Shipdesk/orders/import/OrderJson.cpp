@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 #include <utility>
+#include <vector>
 
-#include "Base64.h"
 #include "ExcelReader.h"
 #include "JsonWriter.h"
 #include "Logger.h"
+#include "OrderTextEncoder.h"
 #include "TextUtils.h"
-#include "UrlEncode.h"
 #include "platform/CodePage.h"
 #include "platform/HugePages.h"
 
@@ -26,11 +27,33 @@ constexpr int kRowLabelOffset = 3;  // record index + 3 = the row label
 // and a usable sheet has at least 5 records.
 constexpr int kNameRecord = 2;
 constexpr int kFirstOrderRecord = 4;
-// XML mode: the first "Row" holds the names, orders start at the third.
-constexpr int kFirstOrderXmlRow = 3;
 // Members of all objects together; a sheet beyond it is not imported (the
 // .xls reader refuses larger workbooks already).
 constexpr long long kMaxOrderValues = CExcelReader::kMaxWorkbookCells;
+
+// What one import may hold at once, by the bounds of its parts, with room
+// for the program around it, stays within the memory the import states.
+constexpr std::size_t kProgramRoom = 64u << 20;
+// The JSON text: each 4 bytes of UTF-8 give at least one 936 byte, and
+// Base64 makes 4 of every 3, so a JSON text longer than 3 times the bound of
+// the encoded text cannot encode within it; it stops there, a member past
+// it. A member adds at most a name and a value of 4 MiB each, every byte
+// escaped.
+constexpr std::size_t kMostMemberBytes = 16u << 20;
+constexpr std::size_t kMostJson = 3 * kMaxOrderTextBytes + kMostMemberBytes;
+constexpr std::size_t kMostEncoded = 2 * kMaxOrderTextBytes;               // while it doubles
+constexpr std::size_t kMostGrid = 4 * static_cast<std::size_t>(sheet::kMaxWorkbookCells);
+// An .xls read: the file's bytes and a copy of its stream, the texts, the grid.
+static_assert(2 * sheet::kMaxWorkbookBytes + sheet::kMaxWorkbookTextBytes + kMostGrid + kProgramRoom <=
+              kMaxImportMemoryBytes);
+// Its orders: the texts and the grid, the JSON and the encoded text.
+static_assert(sheet::kMaxWorkbookTextBytes + kMostGrid + kMostJson + kMostEncoded + kProgramRoom <=
+              kMaxImportMemoryBytes);
+// An XML read and its orders: the parser, the rows in hand (the one read,
+// the one ahead, the current one, its values and their check, the names
+// twice), the JSON and the encoded text.
+static_assert(sheet::kMaxXmlParserBytes + 8 * sheet::kMaxXmlRowBytes + kMostJson + kMostEncoded + kProgramRoom <=
+              kMaxImportMemoryBytes);
 
 // The "excelOP" log: every step's milliseconds since the start.
 class StepTimer {
@@ -82,14 +105,19 @@ void LogUnconvertible(CLogger& log, const CExcelReader& reader, int sheetRow, co
 // (platform::Utf8SurvivesAnsi) is written from its UTF-8 cells directly: its
 // 936 form differs only outside ASCII, where the JSON escapes change nothing,
 // and converts back to the same bytes. Any other row is written in 936 and
-// converted, as the whole text was: the conversion of a part equals that of
-// the whole because every part starts and ends beside an ASCII byte below
-// 0x40, which is never the second byte of a 936 character.
+// converted a member at a time, as the whole text was: the conversion of a
+// part equals that of the whole because every part starts and ends beside
+// an ASCII byte below 0x40, which is never the second byte of a 936
+// character.
+// The encoded text for the import page grows with it, row by row, and the
+// rows stop once it passes its bound; within a row the JSON text stops at
+// the most that could still encode within it (Full()).
 class OrderText {
  public:
   // `names`: provider mode: the name record's values (the row label first),
   // in 936; XML mode (`utf8`): the names in UTF-8.
-  explicit OrderText(const CStringArray& names, bool utf8 = false) {
+  OrderText(const CStringArray& names, bool utf8, std::size_t maxOrderText)
+      : m_maxText(maxOrderText), m_maxJson(MostJsonFor(maxOrderText)), m_encoder(maxOrderText) {
     std::unordered_map<std::string_view, size_t> members;  // name to member
     for (size_t i = 0; i < names.size(); ++i) {
       const CString& name = names[i];
@@ -109,6 +137,15 @@ class OrderText {
     }
   }
 
+  // Room for the texts of a sheet of `fileBytes` (pages never written cost
+  // nothing). A text that outgrows it goes straight to the most it may
+  // take, so it is copied once at most, while it is small.
+  void Reserve(std::size_t fileBytes) {
+    const std::size_t guess = std::min<std::size_t>(fileBytes, std::size_t{1} << 30) * 4 + (64u << 10);
+    platform::ReserveLarge(m_text, guess < MostText() / 4 ? guess : std::min(MostText(), kMostJson));
+    m_encoder.Reserve(std::min(guess * 3 / 2, m_maxText / 4));
+  }
+
   // Whether record `record`'s values can take the direct way; they are kept for AddExactRow.
   bool RowIsExact(const CExcelReader& reader, int record) {
     m_cells.clear();
@@ -123,45 +160,64 @@ class OrderText {
     return true;
   }
 
-  // The row RowIsExact just accepted, straight from its UTF-8 cells.
-  void AddExactRow(const CString& rowLabel) {
-    if (m_truncated) return;
+  // The row RowIsExact just accepted, straight from its UTF-8 cells. False
+  // once the order text is full.
+  bool AddExactRow(const CString& rowLabel) {
+    if (m_truncated) return true;
     StartObject(m_text);
     for (size_t i = 0; i < m_members.size(); ++i) {
       const Member& member = m_members[i];
+      const std::string_view value = member.valueAt == 0 ? std::string_view(rowLabel) : m_cells[i];
+      Room(member.utf8Key.size() + 2 * value.size() + 4);
       m_text += member.utf8Key;
-      json::AppendString(m_text, member.valueAt == 0 ? std::string_view(rowLabel) : m_cells[i]);
+      json::AppendString(m_text, value);
       EndMember(m_text, i);
+      if (Full()) return false;
     }
     EndObject(m_text);
-    ReserveForRows();
+    return RowAdded();
   }
 
   // An XML row: its UTF-8 values as they are; missing ones are empty.
-  void AddUtf8Row(const CStringArray& values) {
-    WriteObject(m_text, values, &Member::utf8Key);
-    ++m_rows;
+  bool AddUtf8Row(const CStringArray& values) {
+    StartObject(m_text);
+    for (size_t i = 0; i < m_members.size(); ++i) {
+      AddMember(m_text, values, i, &Member::utf8Key);
+      if (Full()) return false;
+    }
+    EndObject(m_text);
+    return RowAdded();
   }
 
   // Any row: the 936 values ReadExcelRowValue gave, written and converted.
-  void AddAnsiRow(const CStringArray& values) {
-    if (m_truncated) return;
+  bool AddAnsiRow(const CStringArray& values) {
+    if (m_truncated) return true;
     m_ansi.clear();
-    WriteObject(m_ansi, values, &Member::ansiKey);
-    // The whole text was converted up to its first NUL.
-    const size_t nul = m_ansi.find('\0');
-    m_truncated = nul != CString::npos;
-    platform::AppendAnsiToUtf8Text(std::string_view(m_ansi).substr(0, nul), m_text);
-    ReserveForRows();
+    StartObject(m_ansi);
+    for (size_t i = 0; i < m_members.size(); ++i) {
+      AddMember(m_ansi, values, i, &Member::ansiKey);
+      if (!ConvertAnsi()) return true;
+      if (Full()) return false;
+    }
+    EndObject(m_ansi);
+    ConvertAnsi();
+    return RowAdded();
   }
 
-  // The rows to come, so that the text is reserved once they start.
-  void ExpectRows(int rows) { m_rowsLeft = rows; }
-  void Reserve(size_t bytes) { platform::ReserveLarge(m_text, bytes); }
-
-  CString Close() {
+  // The whole JSON text; its encoded form goes to `encoded`. False when the
+  // encoded text is over its bound.
+  bool Close(CString& json, CString& encoded) {
     if (!m_truncated) m_text += m_rows > 0 ? "\n]" : "]";
-    return std::move(m_text);
+    m_encoder.Add(std::string_view(m_text).substr(m_encodedUpTo));
+    encoded = m_encoder.Finish();
+    json = std::move(m_text);
+    return !m_encoder.Over();
+  }
+
+  // The bound the order text went over, for the log.
+  std::string Limit() const {
+    return "the encoded order text would be longer than its limit of " + std::to_string(m_maxText) +
+           " bytes, the most the order-import page takes";
   }
 
  private:
@@ -171,17 +227,41 @@ class OrderText {
     CString utf8Key;
   };
 
-  // A row's object: every member's key as `key` holds it, its value from
-  // the row (empty when the row has none).
-  void WriteObject(CString& text, const CStringArray& values, CString Member::*key) {
-    StartObject(text);
-    for (size_t i = 0; i < m_members.size(); ++i) {
-      const Member& member = m_members[i];
-      text += member.*key;
-      json::AppendString(text, member.valueAt < values.size() ? std::string_view(values[member.valueAt]) : "");
-      EndMember(text, i);
-    }
-    EndObject(text);
+  // The JSON text may pass this by one member (kMostJson).
+  static std::size_t MostJsonFor(std::size_t maxOrderText) {
+    return maxOrderText > SIZE_MAX / 3 ? SIZE_MAX - kMostMemberBytes : maxOrderText * 3;
+  }
+  bool Full() const { return m_text.size() > m_maxJson; }
+
+  // Member i with its value from the row (empty when the row has none).
+  void AddMember(CString& text, const CStringArray& values, size_t i, CString Member::*key) {
+    const Member& member = m_members[i];
+    const std::string_view value = member.valueAt < values.size() ? std::string_view(values[member.valueAt]) : "";
+    if (&text == &m_text) Room((member.*key).size() + 2 * value.size() + 4);
+    text += member.*key;
+    json::AppendString(text, value);
+    EndMember(text, i);
+  }
+
+  // The most the JSON text may take.
+  std::size_t MostText() const { return m_maxJson + kMostMemberBytes; }
+  // Before `bytes` more of the JSON text: past its room it grows to the
+  // most it may take (doubling only under a bound above the import's own).
+  void Room(std::size_t bytes) {
+    if (m_text.size() + bytes <= m_text.capacity()) return;
+    const std::size_t most = MostText() <= kMostJson ? MostText() : 2 * m_text.capacity();
+    platform::ReserveLarge(m_text, std::max(most, m_text.size() + bytes));
+  }
+
+  // The 936 text written so far, converted to UTF-8; false at a NUL, where
+  // the whole text was cut.
+  bool ConvertAnsi() {
+    const size_t nul = m_ansi.find('\0');
+    m_truncated = nul != CString::npos;
+    Room(3 * m_ansi.size());
+    platform::AppendAnsiToUtf8Text(std::string_view(m_ansi).substr(0, nul), m_text);
+    m_ansi.clear();
+    return !m_truncated;
   }
 
   void StartObject(CString& text) {
@@ -191,19 +271,24 @@ class OrderText {
   void EndMember(CString& text, size_t i) const { text += i + 1 < m_members.size() ? ",\n" : "\n"; }
   void EndObject(CString& text) { text += m_members.empty() ? "}" : "\t}"; }
 
-  // After the first row: room for all rows of that size and a quarter more.
-  void ReserveForRows() {
+  // A row is whole: its text goes to the encoder.
+  bool RowAdded() {
     ++m_rows;
-    if (m_rows == 1 && m_rowsLeft > 1) platform::ReserveLarge(m_text, m_text.size() * static_cast<size_t>(m_rowsLeft) * 5 / 4);
+    m_encoder.Add(std::string_view(m_text).substr(m_encodedUpTo));
+    m_encodedUpTo = m_text.size();
+    return !m_encoder.Over();
   }
 
   std::vector<Member> m_members;
   std::vector<std::string_view> m_cells;  // the row RowIsExact accepted, by member
   bool m_anyRowExact = true;  // no name holds a NUL
+  const std::size_t m_maxText;
+  const std::size_t m_maxJson;
   CString m_text = "[";  // UTF-8
-  CString m_ansi;        // one row in 936, reused
+  CString m_ansi;        // a member in 936, reused
+  OrderTextEncoder m_encoder;
+  std::size_t m_encodedUpTo = 0;  // of m_text
   int m_rows = 0;
-  int m_rowsLeft = 0;
   bool m_truncated = false;
 };
 
@@ -225,8 +310,8 @@ int ExcelToOrderJson(CString path, CString& json, const CString& logFolder) {
 namespace {
 
 // The conversion's body; 0 with `outcome` set when it gives no orders.
-int ConvertSheet(CExcelReader& reader, const CString& path, CString& json, StepTimer& timer,
-                 OrderSheetOutcome& outcome) {
+int ConvertSheet(CExcelReader& reader, const CString& path, const OrderSheetBounds& bounds, CString& json,
+                 StepTimer& timer, OrderSheetOutcome& outcome) {
   using sheet::ReadFailure;
   CLogger& log = timer.Log();
   const auto fail = [&](ReadFailure failure, std::string detail) {
@@ -241,7 +326,13 @@ int ConvertSheet(CExcelReader& reader, const CString& path, CString& json, StepT
   if (!reader.OpenExcel(path)) return fail(ReadFailure::kNotASheet, "the file does not open");
   log.Log("OpenExcel Time: %d", timer.Elapsed());
 
-  if (reader.GetMode() == 0) {
+  const bool xml = reader.GetMode() == 1;
+  std::unique_ptr<OrderText> rows;
+  const auto full = [&](int sheetRow) {
+    return fail(ReadFailure::kTooLarge,
+                rows->Limit() + (sheetRow > 0 ? " (at sheet row " + std::to_string(sheetRow) + ")" : ""));
+  };
+  if (!xml) {
     if (!reader.LoadData()) return fail(ReadFailure::kNoOrderSheet, "no sheet \"Sheet1\"");
     log.Log("LoadData Time: %d", timer.Elapsed());
     const int columns = reader.GetFieldCount();
@@ -253,33 +344,33 @@ int ConvertSheet(CExcelReader& reader, const CString& path, CString& json, StepT
     reader.ReadExcelRowValue(kNameRecord, names);
     LogUnconvertible(log, reader, kNameRecord + 2, names, names, 0);
     log.Log("ReadExcelFieldName Time: %d", timer.Elapsed());
-    OrderText rows(names);
-    rows.ExpectRows(n);
+    rows = std::make_unique<OrderText>(names, false, bounds.maxOrderText);
+    rows->Reserve(reader.GetFileSize());
     for (int k = 0; k < n; ++k) {
       const int m = k + 1;
       const int record = k + kFirstOrderRecord;
-      if (rows.RowIsExact(reader, record)) {  // nothing to convert, nothing 936 lacks
+      if (!reader.WithinBounds()) return fail(ReadFailure::kTimeLimit, "");
+      bool added;
+      if (rows->RowIsExact(reader, record)) {  // nothing to convert, nothing 936 lacks
         log.Log("ReadExcelRowValue(%d) Time: %d", m, timer.Elapsed());
-        rows.AddExactRow(std::to_string(record + kRowLabelOffset));
-        log.Log("CreateOrderJsonNode(%d) Time: %d", m, timer.Elapsed());
-        continue;
+        added = rows->AddExactRow(std::to_string(record + kRowLabelOffset));
+      } else {
+        CStringArray values;
+        reader.ReadExcelRowValue(record, values);
+        LogUnconvertible(log, reader, record + 2, values, names, 0);
+        log.Log("ReadExcelRowValue(%d) Time: %d", m, timer.Elapsed());
+        added = rows->AddAnsiRow(values);
       }
-      CStringArray values;
-      reader.ReadExcelRowValue(record, values);
-      LogUnconvertible(log, reader, record + 2, values, names, 0);
-      log.Log("ReadExcelRowValue(%d) Time: %d", m, timer.Elapsed());
-      rows.AddAnsiRow(values);
+      if (!added) return full(record + 2);
       log.Log("CreateOrderJsonNode(%d) Time: %d", m, timer.Elapsed());
     }
     rowCount = n;
-    json = rows.Close();
   } else {
     reader.GetFieldName(names);
     LogUnconvertible(log, reader, 1, names, names, 0);
     log.Log("GetFieldName Time: %d", timer.Elapsed());
-    OrderText rows(names, true);
-    // The JSON of an Excel sheet is smaller than its XML: room for it once.
-    rows.Reserve(reader.GetFileSize());
+    rows = std::make_unique<OrderText>(names, true, bounds.maxOrderText);
+    rows->Reserve(reader.GetFileSize());
     long long members = 0;
     CStringArray values;
     for (int m = 1; reader.NextRow() == 1; ++m) {
@@ -294,16 +385,16 @@ int ConvertSheet(CExcelReader& reader, const CString& path, CString& json, StepT
       LogUnconvertible(log, reader, static_cast<int>(reader.GetCurSheetRow()), values, names, 0);
       log.Log("GetCurRowValue(%d) Time: %d", m, timer.Elapsed());
       log.Log("CreateOrderJsonNode(%d) Time: %d", m, timer.Elapsed());
-      rows.AddUtf8Row(values);
+      if (!rows->AddUtf8Row(values)) return full(static_cast<int>(reader.GetCurSheetRow()));
       log.Log("Insert(%d) Time: %d", m, timer.Elapsed());
     }
     // A fault after the last row read refuses the whole sheet.
     if (reader.GetFailure() != ReadFailure::kNone) return fail(reader.GetFailure(), reader.GetFailureDetail());
-    json = rows.Close();
-    if (rowCount == 0) {
-      log.Log("Writer Time: %d", timer.Elapsed());
-      return fail(ReadFailure::kNoOrders, "no rows from sheet row 3 on");
-    }
+  }
+  if (!rows->Close(json, outcome.encoded)) return full(0);
+  if (rowCount == 0) {
+    log.Log("Writer Time: %d", timer.Elapsed());
+    return fail(ReadFailure::kNoOrders, "no rows from sheet row 3 on");
   }
   log.Log("Writer Time: %d", timer.Elapsed());
   return rowCount;
@@ -318,13 +409,15 @@ int ExcelToOrderJson(CString path, CString& json, const CString& logFolder, cons
   StepTimer timer(logFolder);
   outcome = OrderSheetOutcome();
   CString text;
-  const int rows = ConvertSheet(reader, path, text, timer, outcome);
+  const int rows = ConvertSheet(reader, path, bounds, text, timer, outcome);
   if (rows == 0) {
     if (outcome.failure == sheet::ReadFailure::kNone) outcome.failure = sheet::ReadFailure::kNoOrders;
     timer.Log().LogLevel(kErrorLevel, "nothing imported: %s (%s)",
                          std::string(sheet::ReadFailureName(outcome.failure)).c_str(), outcome.detail.c_str());
-    // An XML sheet without orders still gives its empty array.
+    // An XML sheet without orders still gives its empty array; nothing is
+    // handed over.
     json = reader.GetMode() == 1 && outcome.failure == sheet::ReadFailure::kNoOrders ? std::move(text) : CString();
+    outcome.encoded.clear();
     return 0;
   }
   json = std::move(text);
@@ -332,30 +425,8 @@ int ExcelToOrderJson(CString path, CString& json, const CString& logFolder, cons
 }
 
 CString EncodeOrderText(const CString& utf8Json) {
-  // Up to NUL, as Utf8ToAnsi converts. One pass over the text in pieces that
-  // stay in the cache: each piece to 936, Base64 and percent-encoding. A
-  // piece ends before a byte that starts a UTF-8 sequence (or a malformed
-  // one), where converting in pieces gives what converting the whole gives;
-  // 936 bytes short of a group of three wait for the next piece.
-  constexpr size_t kPiece = 48 << 10;
-  const std::string_view utf8(utf8Json.c_str());
-  const CBase64 base64;
-  const CURLEncode url;
-  CString encoded;
-  // At most: every UTF-8 byte one 936 byte, Base64's 4 for 3, every character escaped.
-  platform::ReserveLarge(encoded, (utf8.size() + 2) / 3 * 4 * 3);
-  CString ansi;
-  CString piece;
-  for (size_t pos = 0; pos < utf8.size();) {
-    size_t end = std::min(pos + kPiece, utf8.size());
-    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
-    platform::AppendUtf8ToAnsiText(utf8.substr(pos, end - pos), ansi);
-    pos = end;
-    const size_t ready = pos == utf8.size() ? ansi.size() : ansi.size() / 3 * 3;
-    piece.clear();
-    base64.EncodeAppend(std::string_view(ansi).substr(0, ready), piece);
-    url.EncodeAppend(piece, encoded);
-    ansi.erase(0, ready);
-  }
-  return encoded;
+  OrderTextEncoder encoder;
+  encoder.Reserve(std::min<std::size_t>(utf8Json.size() * 3, SIZE_MAX / 4) / 2);
+  encoder.Add(utf8Json);
+  return encoder.Finish();
 }

@@ -7,6 +7,7 @@
 // label.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,16 @@
 // The timing log "excelOP": the design's drive root, which the platform's
 // path mapping places in the log folder.
 inline constexpr char kImportLogFolder[] = "c:\\";
+
+// The most the order-import page takes: the encoded order text, posted as
+// its form field "data", is at most 15 MiB. The embedded browser posts a
+// form body of some 16 MiB at most (one of 17.5 MB never leaves it, and the
+// page is left waiting). An import whose orders would give more stops as
+// they are made and posts nothing.
+inline constexpr std::size_t kMaxOrderTextBytes = 15u << 20;
+// The most memory one import takes, whatever its file: the sheet reader's
+// bounds, the order JSON and the encoded text stay under it together.
+inline constexpr std::size_t kMaxImportMemoryBytes = 512u << 20;
 
 // Sets `node`'s members from `values` under `names`; values beyond the names
 // are ignored, and a name with no value left gets the empty text, so every
@@ -30,16 +41,21 @@ void CreateOrderJsonNode(const CStringArray& values, json::Object& node, const C
 // that code page 936 cannot hold (an error, with its row and column).
 int ExcelToOrderJson(CString path, CString& json, const CString& logFolder = kImportLogFolder);
 
-// The bounds of one conversion: the read's time limit and the stop request
-// it polls (the program exiting or switching accounts).
+// The bounds of one conversion: the time limit of the read and of the
+// orders made from it, the stop request both poll (the program exiting or
+// switching accounts), and the longest encoded order text.
 struct OrderSheetBounds {
   std::chrono::steady_clock::duration limit = sheet::ReadBudget::kDefaultLimit;
   std::function<bool()> stopRequested;
+  std::size_t maxOrderText = kMaxOrderTextBytes;
 };
-// Why a conversion gave no orders (kNone when it gave some).
+// What a conversion gave: why it gave no orders (kNone when it gave some),
+// and the encoded order text, made as the orders were (EncodeOrderText of
+// the JSON; empty when it gave none).
 struct OrderSheetOutcome {
   sheet::ReadFailure failure = sheet::ReadFailure::kNone;
   std::string detail;  // for the log
+  CString encoded;
 };
 // As above, within `bounds`; `outcome` says why when it returns 0, and the
 // "excelOP" log has the reason as an error line.

@@ -159,6 +159,41 @@ bool ContinuedReader::String(int countBytes, bool rich, std::string& out) {
   return Skip(4u * runs) && Skip(extended);
 }
 
+bool ContinuedReader::StringWithoutOptionBytes(std::string& out) {
+  std::uint16_t count = 0;
+  std::uint8_t flags = 0;
+  if (!U16(count) || !U8(flags)) return false;
+  Utf16Writer writer(out);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    if (flags & kHighByte) {
+      std::uint16_t unit = 0;
+      if (!U16(unit)) return false;
+      writer.Unit(unit);
+    } else {
+      std::uint8_t byte = 0;
+      if (!U8(byte)) return false;
+      writer.Latin1(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+    }
+  }
+  return true;
+}
+
+bool ContinuedReader::ResultString(std::string& out) {
+  const std::size_t start = out.size();
+  const ContinuedReader from = *this;
+  const bool read = String(2, false, out);
+  if (read && AtEnd()) return true;
+  std::string withOptionBytes = out.substr(start);
+  out.resize(start);
+  const ContinuedReader withOptionBytesAt = *this;
+  *this = from;
+  if (StringWithoutOptionBytes(out) && AtEnd()) return true;
+  out.resize(start);
+  *this = withOptionBytesAt;
+  out += withOptionBytes;
+  return read;
+}
+
 bool ReadBiff8String(std::string_view data, std::size_t& at, int countBytes, std::string& out) {
   if (at > data.size()) return false;
   ContinuedReader reader;

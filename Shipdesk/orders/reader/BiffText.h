@@ -4,7 +4,9 @@
 //    and extended data): characters are UTF-16 or "compressed" (their low
 //    bytes only); a string longer than its record goes on in CONTINUE
 //    records, each of which starts with a fresh flag byte where characters
-//    go on, while runs and extended data go on without one.
+//    go on, while runs and extended data go on without one. A formula's
+//    text result (the STRING record) is also read as Gnumeric writes it,
+//    without that byte (ResultString).
 //  - BIFF5 8-bit strings in the workbook's code page.
 // Malformed UTF-16 (a lone surrogate) becomes U+FFFD.
 
@@ -30,6 +32,14 @@ class ContinuedReader {
   // `rich` when the flags may announce runs and extended data (the shared
   // string table, RSTRING). False when the bytes end before the string does.
   bool String(int countBytes, bool rich, std::string& out);
+  // A formula's text result: the BIFF8 string of a STRING record and its
+  // CONTINUE records, read whole. Excel and LibreOffice start each CONTINUE
+  // record with an option byte where the characters go on; Gnumeric does
+  // not. The bytes tell which: with the option byte when that reads the
+  // text and takes every byte, else without it when the bytes are exactly
+  // the characters left at the string's own width, else with it when that
+  // reads the text at all. False when neither reads it.
+  bool ResultString(std::string& out);
   // Bytes read so far, over all pieces.
   std::size_t Consumed() const;
 
@@ -37,6 +47,9 @@ class ContinuedReader {
   // The current piece has no bytes left: moves to the next one.
   bool NextPiece();
   bool Characters(std::size_t count, bool wide, std::string& out);
+  // The same string with its characters going on across the pieces at one
+  // width, without option bytes.
+  bool StringWithoutOptionBytes(std::string& out);
 
   std::vector<std::string_view> m_pieces;
   std::size_t m_piece = 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -38,9 +40,15 @@ class Records {
  public:
   Records(std::string_view stream, std::size_t at, const StopCheck& stop) : m_stream(stream), m_at(at), m_stop(stop) {}
   bool Next(Record& record) {
-    if (m_at > m_stream.size() || m_stream.size() - m_at < 4) return false;
+    if (m_at > m_stream.size() || m_stream.size() - m_at < 4) {
+      m_ranPast = m_at != m_stream.size();  // a record header cut by the stream's end
+      return false;
+    }
     const std::size_t length = Le16(m_stream, m_at + 2);
-    if (m_stream.size() - m_at - 4 < length) return false;
+    if (m_stream.size() - m_at - 4 < length) {
+      m_ranPast = true;
+      return false;
+    }
     if (++m_count % 4096 == 0 && m_stop && m_stop()) {
       m_stopped = true;
       return false;
@@ -54,6 +62,8 @@ class Records {
     return m_at <= m_stream.size() && m_stream.size() - m_at >= 4 ? Le16(m_stream, m_at) : 0;
   }
   bool Stopped() const { return m_stopped; }
+  // Whether the records ended with one that runs past the stream.
+  bool RanPast() const { return m_ranPast; }
 
  private:
   std::string_view m_stream;
@@ -61,6 +71,7 @@ class Records {
   const StopCheck& m_stop;
   std::size_t m_count = 0;
   bool m_stopped = false;
+  bool m_ranPast = false;
 };
 
 struct SheetEntry {
@@ -131,12 +142,25 @@ class WorkbookReader {
   WorkbookGrid Fail() {
     WorkbookGrid grid;
     grid.failure = m_failure;
+    grid.damage = std::move(m_damage);
     grid.status = m_failure == XlsFailure::kNoOrderSheet ? WorkbookGrid::kNoOrderSheet : WorkbookGrid::kNotAWorkbook;
     return grid;
   }
   bool Stopped(const Records& records) {
     if (records.Stopped()) m_failure = XlsFailure::kStopped;
     return records.Stopped();
+  }
+  // A workbook whose records contradict themselves: refused, never read as
+  // cells with texts missing. False, for returns.
+  bool Damaged(std::string what) {
+    if (m_failure != XlsFailure::kDamaged) m_damage = std::move(what);
+    m_failure = XlsFailure::kDamaged;
+    return false;
+  }
+  // The records ended before the EOF record of their part of the stream.
+  bool EndedEarly(const Records& records, const char* part) {
+    return Damaged(records.RanPast() ? std::string("a record of ") + part + " runs past the end of the stream"
+                                     : std::string("no EOF record ends ") + part);
   }
 
   // Starts a text in the wire; its offset.
@@ -178,7 +202,8 @@ class WorkbookReader {
     std::uint16_t codePage = 1252;
     std::unordered_map<std::uint16_t, bool> formats;
     std::vector<std::uint16_t> xfFormats;
-    while (records.Next(record) && record.type != kEof) {
+    bool ended = false;
+    while (!ended && records.Next(record)) {
       const std::string_view data = record.data;
       switch (record.type) {
         case kFilePass: m_failure = XlsFailure::kEncrypted; return false;
@@ -207,10 +232,12 @@ class WorkbookReader {
         case kSst:
           if (m_biff8 && !ReadSharedStrings(data, records)) return false;
           break;
+        case kEof: ended = true; break;
         default: break;
       }
     }
     if (Stopped(records)) return false;
+    if (!ended) return EndedEarly(records, "the workbook globals");
     m_codePageText = std::make_unique<CodePageText>(codePage);
     if (!m_biff8) {
       // BIFF5 names were kept as bytes until the code page was known.
@@ -245,14 +272,18 @@ class WorkbookReader {
     Record more;
     while (records.NextType() == kContinue && records.Next(more)) reader.Add(more.data);
     std::uint32_t total = 0, unique = 0;
-    if (!reader.U32(total) || !reader.U32(unique)) return true;
+    if (!reader.U32(total) || !reader.U32(unique)) return Damaged("the shared-string table has no header");
     // Every string takes at least 3 bytes: a larger count is not believed.
     m_strings.reserve(std::min<std::size_t>(unique, m_stream.size() / 3));
     for (std::uint32_t i = 0; i < unique; ++i) {
+      if (i % 4096 == 4095 && m_stop && m_stop()) {
+        m_failure = XlsFailure::kStopped;
+        return false;
+      }
       const std::uint32_t start = BeginText();
       if (!reader.String(2, true, m_grid.wire)) {
-        m_grid.wire.resize(start - 4);  // cut short: the strings so far stay
-        break;
+        return Damaged("the shared-string table ends after " + std::to_string(i) + " of its " +
+                       std::to_string(unique) + " strings");
       }
       if (!EndText(start)) return false;
       m_strings.push_back(start);
@@ -286,13 +317,14 @@ class WorkbookReader {
       return false;
     }
     int depth = 0;
-    while (records.Next(record)) {
+    bool ended = false;
+    while (!ended && records.Next(record)) {
       if (record.type == kBof) {
         ++depth;
         continue;
       }
       if (record.type == kEof) {
-        if (depth-- == 0) break;
+        ended = depth-- == 0;
         continue;
       }
       if (depth > 0) continue;
@@ -303,7 +335,8 @@ class WorkbookReader {
       const CellSpan span = SpanOf(record);
       if (span.count > 0) cell(record, span, records);
     }
-    return !Stopped(records);
+    if (Stopped(records)) return false;
+    return ended || EndedEarly(records, "the sheet");
   }
 
   bool ReadSheet(std::uint32_t offset) {
@@ -336,10 +369,14 @@ class WorkbookReader {
         pendingString = SIZE_MAX;
         return;
       }
+      if (pendingString != SIZE_MAX) {
+        ok = Damaged("a formula's text result has no STRING record");
+        return;
+      }
       const std::size_t at = static_cast<std::size_t>(span.row) * columns + span.first;
-      pendingString = SIZE_MAX;
       ok = CellText(record, span, at, pendingString);
     });
+    if (read && ok && pendingString != SIZE_MAX) return Damaged("a formula's text result has no STRING record");
     return read && ok;
   }
 
@@ -348,41 +385,53 @@ class WorkbookReader {
     return AppendText(date ? SerialDateText(value, m_date1904) : sheet::NumberText(value), start);
   }
 
+  // A cell record shorter than its cell's fields.
+  bool CutShort(const Record& record) {
+    char type[8];
+    std::snprintf(type, sizeof type, "0x%04X", record.type);
+    return Damaged(std::string("a cell record (") + type + ") shorter than its cell");
+  }
+
   // The text of one cell record into the grid from `at` on.
   bool CellText(const Record& record, const CellSpan& span, std::size_t at, std::size_t& pendingString) {
     const std::string_view data = record.data;
     std::uint32_t* cells = m_grid.cellStarts.data() + at;
     const std::uint16_t xf = Le16(data, 4);
     switch (record.type) {
-      case kNumber: return data.size() < 14 || NumberText(LeDouble(data, 6), xf, cells[0]);
-      case kRk: return data.size() < 10 || NumberText(RkValue(Le32(data, 6)), xf, cells[0]);
+      case kNumber: return data.size() < 14 ? CutShort(record) : NumberText(LeDouble(data, 6), xf, cells[0]);
+      case kRk: return data.size() < 10 ? CutShort(record) : NumberText(RkValue(Le32(data, 6)), xf, cells[0]);
       case kMulRk:
         for (std::uint32_t i = 0; i < span.count; ++i) {
           if (!NumberText(RkValue(Le32(data, 6 + 6 * i)), Le16(data, 4 + 6 * i), cells[i])) return false;
         }
         return true;
       case kLabelSst: {
-        if (data.size() < 10) return true;
+        if (data.size() < 10) return CutShort(record);
         const std::uint32_t index = Le32(data, 6);
-        cells[0] = index < m_strings.size() ? m_strings[index] : kEmptyText;
+        if (index >= m_strings.size()) {
+          return Damaged("a cell names shared string " + std::to_string(index) + " of a table of " +
+                         std::to_string(m_strings.size()));
+        }
+        cells[0] = m_strings[index];
         return true;
       }
       case kLabel:
       case kRString: return InlineText(data, cells[0]);
       case kBoolErr: {
-        if (data.size() < 8) return true;
+        if (data.size() < 8) return CutShort(record);
         const std::uint8_t value = static_cast<std::uint8_t>(data[6]);
         return AppendText(data[7] ? ErrorText(value) : BooleanText(value != 0), cells[0]);
       }
       case kFormula: {
-        if (data.size() < 14) return true;
+        if (data.size() < 14) return CutShort(record);
         if (Le16(data, 12) != 0xFFFF) return NumberText(LeDouble(data, 6), xf, cells[0]);
         const std::uint8_t value = static_cast<std::uint8_t>(data[8]);
         switch (data[6]) {
           case 0: pendingString = at; return true;  // in the STRING record that follows
           case 1: return AppendText(BooleanText(value != 0), cells[0]);
           case 2: return AppendText(ErrorText(value), cells[0]);
-          default: return true;  // an empty text
+          case 3: return true;  // an empty text
+          default: return Damaged("a formula result of unknown type " + std::to_string(static_cast<std::uint8_t>(data[6])));
         }
       }
       default: return true;  // BLANK, MULBLANK
@@ -392,16 +441,14 @@ class WorkbookReader {
   // LABEL and RSTRING: the text in the record (a BIFF8 string, or BIFF5
   // bytes in the code page); RSTRING's formatting runs after it are left.
   bool InlineText(std::string_view data, std::uint32_t& cell) {
-    if (data.size() < 8) return true;
+    if (data.size() < 8) return Damaged("a label record shorter than its cell");
     const std::uint32_t start = BeginText();
     std::size_t at = 6;
     if (m_biff8) {
-      if (!ReadBiff8String(data, at, 2, m_grid.wire)) {
-        m_grid.wire.resize(start - 4);
-        return true;
-      }
+      if (!ReadBiff8String(data, at, 2, m_grid.wire)) return Damaged("a label's text runs past its record");
     } else {
-      m_codePageText->Append(data.substr(8, std::min<std::size_t>(Le16(data, 6), data.size() - 8)), m_grid.wire);
+      if (Le16(data, 6) > data.size() - 8) return Damaged("a label's text runs past its record");
+      m_codePageText->Append(data.substr(8, Le16(data, 6)), m_grid.wire);
     }
     if (!EndText(start)) return false;
     cell = start;
@@ -410,23 +457,18 @@ class WorkbookReader {
 
   // STRING, with its CONTINUE records for a long text.
   bool ReadFormulaString(const Record& record, Records& records, std::uint32_t& cell) {
-    if (record.type != kString) return true;
     const std::uint32_t start = BeginText();
-    bool read = false;
     if (m_biff8) {
       ContinuedReader reader;
       reader.Add(record.data);
       Record more;
       while (records.NextType() == kContinue && records.Next(more)) reader.Add(more.data);
-      read = reader.String(2, false, m_grid.wire);
-    } else if (record.data.size() >= 2) {
-      m_codePageText->Append(
-          record.data.substr(2, std::min<std::size_t>(Le16(record.data, 0), record.data.size() - 2)), m_grid.wire);
-      read = true;
-    }
-    if (!read) {
-      m_grid.wire.resize(start - 4);
-      return true;
+      if (!reader.ResultString(m_grid.wire)) return Damaged("a formula's text result cannot be read");
+    } else {
+      if (record.data.size() < 2 || Le16(record.data, 0) > record.data.size() - 2) {
+        return Damaged("a formula's text result runs past its record");
+      }
+      m_codePageText->Append(record.data.substr(2, Le16(record.data, 0)), m_grid.wire);
     }
     if (!EndText(start)) return false;
     cell = start;
@@ -437,6 +479,7 @@ class WorkbookReader {
   const StopCheck& m_stop;
   WorkbookGrid m_grid;
   XlsFailure m_failure = XlsFailure::kNotAWorkbook;
+  std::string m_damage;
   bool m_biff8 = true;
   bool m_date1904 = false;
   std::unique_ptr<CodePageText> m_codePageText;

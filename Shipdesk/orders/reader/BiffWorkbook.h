@@ -11,6 +11,10 @@
 //                                   that type
 //   BLANK, MULBLANK                 empty
 // The grid spans sheet row 1 and column A to the last cell that has a record.
+// Records that contradict themselves (a string table shorter than it says,
+// a cell naming a string past it, a record past the stream, no EOF record, a
+// cell record cut short, a formula's text result missing or unreadable)
+// refuse the workbook as damaged, saying how (WorkbookGrid::damage).
 
 #include <string_view>
 

@@ -96,13 +96,11 @@ bool CExcelReader::Refuse(ReadFailure failure, std::string detail) {
 
 int CExcelReader::OpenExcel(const CString& path) {
   if (m_nMode != -1 || m_fd >= 0) return 0;
-  // Without following a link, and without waiting on a pipe or device: what
-  // is no regular file is refused before anything is read from it.
-  m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (m_fd < 0) {
-    const int error = errno;
-    return Refuse(ReadFailure::kCannotOpen, error == ELOOP ? "the path is a symbolic link" : std::strerror(error));
-  }
+  // Without waiting on a pipe or device: what is no regular file (a link
+  // the user chose is followed to what it names) is refused before anything
+  // is read from it.
+  m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (m_fd < 0) return Refuse(ReadFailure::kCannotOpen, std::strerror(errno));
   struct stat status {};
   if (::fstat(m_fd, &status) != 0) return Refuse(ReadFailure::kCannotOpen, std::strerror(errno));
   if (!S_ISREG(status.st_mode)) {
@@ -138,6 +136,8 @@ int CExcelReader::OpenExcel(const CString& path) {
       case sheet::XlsFailure::kXlsx: return Refuse(ReadFailure::kXlsx, why);
       case sheet::XlsFailure::kEncrypted: return Refuse(ReadFailure::kPasswordProtected, why);
       case sheet::XlsFailure::kTooLarge: return Refuse(ReadFailure::kTooLarge, why);
+      case sheet::XlsFailure::kDamaged:
+        return Refuse(ReadFailure::kNotASheet, std::string(why) + ": " + m_workbook.damage);
       default:
         return Refuse(ReadFailure::kNotASheet, "no Excel 2003 XML and no .xls workbook that can be read");
     }
@@ -178,6 +178,11 @@ bool CExcelReader::ReadAhead() {
 
 void CExcelReader::NoteXmlFailure() {
   if (m_xml && m_xml->Failure() != ReadFailure::kNone) Refuse(m_xml->Failure(), m_xml->Detail());
+}
+
+bool CExcelReader::WithinBounds() {
+  const ReadFailure over = m_budget.Check();
+  return over == ReadFailure::kNone || Refuse(over, "while the orders were made");
 }
 
 int CExcelReader::LoadData() {

@@ -14,8 +14,9 @@
 //    is the number of sheet rows below the headings; every row list starts
 //    with a row label (record index + 3). Values are code page 936 texts in
 //    the forms SheetCellText.h lists.
-// Only regular files are read: the file is opened without following a link
-// and without blocking, and a pipe, device or folder is refused at once.
+// Only regular files are read: the file is opened without blocking and
+// checked once open, so a pipe, device or folder is refused at once; a
+// symbolic link is followed to the file it names.
 // Every read obeys a time limit and a stop request (SetBounds). When a file
 // yields no sheet, GetFailure says why.
 // The reader logs nothing and shows nothing; it is used by one thread.
@@ -63,6 +64,11 @@ class CExcelReader {
   // after the last row.
   sheet::ReadFailure GetFailure() const { return m_failure; }
   const std::string& GetFailureDetail() const { return m_failureDetail; }
+
+  // Whether the read may go on: false once it is over its time limit or
+  // asked to stop (GetFailure says which). Asked while the orders are made
+  // from a sheet already read.
+  bool WithinBounds();
 
   // Provider mode.
   int LoadData();  // 1 when the workbook has a sheet "Sheet1", else 0

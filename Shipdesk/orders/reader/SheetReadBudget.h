@@ -12,7 +12,7 @@ namespace sheet {
 
 enum class ReadFailure {
   kNone,
-  kCannotOpen,         // missing, unreadable, a link, or no regular file (a pipe, device, folder)
+  kCannotOpen,         // missing, unreadable, or no regular file (a pipe, device, folder)
   kNotASheet,          // neither an Excel 2003 XML workbook nor an .xls workbook that can be read
   kXlsx,               // an Office Open XML workbook (.xlsx), which is not read
   kNoOrderSheet,       // an .xls workbook without a sheet "Sheet1"

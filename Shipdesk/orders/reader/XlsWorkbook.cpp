@@ -27,6 +27,7 @@ const char* XlsFailureName(XlsFailure failure) {
     case XlsFailure::kNone: return "sheet read";
     case XlsFailure::kCannotOpen: return "cannot be opened";
     case XlsFailure::kNotAWorkbook: return "not a readable Excel 97-2003 workbook";
+    case XlsFailure::kDamaged: return "a damaged workbook";
     case XlsFailure::kXlsx: return "an Excel 2007 or later workbook (.xlsx)";
     case XlsFailure::kEncrypted: return "protected by a password";
     case XlsFailure::kTooLarge: return "too large";
@@ -36,21 +37,32 @@ const char* XlsFailureName(XlsFailure failure) {
   return "unknown";
 }
 
-WorkbookGrid ReadXlsWorkbookBytes(std::string_view bytes, const StopCheck& stop) {
-  if (bytes.size() > kMaxWorkbookBytes) return Failed(XlsFailure::kTooLarge);
+namespace {
+
+// The workbook stream of a file's bytes: a view into them, or a copy in
+// `copy` when its sectors do not lie in order.
+XlsFailure WorkbookStream(std::string_view bytes, std::string_view& stream, std::string& copy) {
+  if (bytes.size() > kMaxWorkbookBytes) return XlsFailure::kTooLarge;
   // Excel 2007 and later: a zip package.
-  if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4)) return Failed(XlsFailure::kXlsx);
+  if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4)) return XlsFailure::kXlsx;
   CompoundFile file;
-  if (file.Open(bytes) != CompoundFile::Result::kOk) return Failed(XlsFailure::kNotAWorkbook);
+  if (file.Open(bytes) != CompoundFile::Result::kOk) return XlsFailure::kNotAWorkbook;
   // A package encrypted with a password is a compound file of these two.
-  if (file.Has(u"EncryptionInfo") && file.Has(u"EncryptedPackage")) return Failed(XlsFailure::kEncrypted);
-  std::string_view stream;
-  std::string copy;
+  if (file.Has(u"EncryptionInfo") && file.Has(u"EncryptedPackage")) return XlsFailure::kEncrypted;
   // BIFF8 names its stream "Workbook", BIFF5 "Book".
   if (!file.ReadStream(u"Workbook", stream, copy) && !file.ReadStream(u"Book", stream, copy)) {
-    return Failed(XlsFailure::kNotAWorkbook);
+    return XlsFailure::kNotAWorkbook;
   }
-  return ReadBiffWorkbook(stream, stop);
+  return XlsFailure::kNone;
+}
+
+}  // namespace
+
+WorkbookGrid ReadXlsWorkbookBytes(std::string_view bytes, const StopCheck& stop) {
+  std::string_view stream;
+  std::string copy;
+  const XlsFailure failure = WorkbookStream(bytes, stream, copy);
+  return failure == XlsFailure::kNone ? ReadBiffWorkbook(stream, stop) : Failed(failure);
 }
 
 WorkbookGrid ReadXlsWorkbookFd(int fd, const StopCheck& stop) {
@@ -70,11 +82,17 @@ WorkbookGrid ReadXlsWorkbookFd(int fd, const StopCheck& stop) {
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  return ReadXlsWorkbookBytes(std::string_view(bytes.data(), got), stop);
+  std::string_view stream;
+  std::string copy;
+  const XlsFailure failure = WorkbookStream(std::string_view(bytes.data(), got), stream, copy);
+  if (failure != XlsFailure::kNone) return Failed(failure);
+  // A copied stream no longer needs the file's bytes.
+  if (!copy.empty()) bytes.Release();
+  return ReadBiffWorkbook(stream, stop);
 }
 
 WorkbookGrid ReadXlsWorkbook(const std::string& path, const StopCheck& stop) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return Failed(XlsFailure::kCannotOpen);
   WorkbookGrid grid = ReadXlsWorkbookFd(fd, stop);
   ::close(fd);

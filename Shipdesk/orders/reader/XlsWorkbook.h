@@ -19,7 +19,8 @@ namespace sheet {
 enum class XlsFailure : std::uint8_t {
   kNone,          // "Sheet1" was read
   kCannotOpen,    // the file could not be opened or read (missing, no permission, not a regular file)
-  kNotAWorkbook,  // not an Excel 97-2003 workbook, or a damaged one
+  kNotAWorkbook,  // not an Excel 97-2003 workbook (or its compound file is damaged)
+  kDamaged,       // a workbook whose records contradict themselves (WorkbookGrid::damage says how)
   kXlsx,          // an Excel 2007 or later workbook (a zip package), which is not read
   kEncrypted,     // protected by a password (encrypted workbook or encrypted package)
   kTooLarge,      // beyond the reader's bounds (file size, cells, texts)
@@ -34,6 +35,7 @@ struct WorkbookGrid {
   enum Status : std::uint32_t { kNotAWorkbook = 0, kNoOrderSheet = 1, kSheetRead = 2 };
   Status status = kNotAWorkbook;
   XlsFailure failure = XlsFailure::kNotAWorkbook;
+  std::string damage;  // kDamaged: what is wrong, for the log
   std::uint32_t rows = 0;
   std::uint32_t columns = 0;
   // Every text once, each after its 32-bit length: one buffer, no string per
@@ -53,17 +55,19 @@ struct WorkbookGrid {
 };
 
 // Bounds on outside bytes: the file, the cells of the sheet's grid (the
-// provider's own limit is 65,536 rows of 256 columns), and its texts.
-inline constexpr std::size_t kMaxWorkbookBytes = 256u << 20;
+// provider's own limit is 65,536 rows of 256 columns), and its texts. A
+// read holds the file's bytes or a copy of its workbook stream (both only
+// while the copy is made), the texts and the grid: under 300 MiB.
+inline constexpr std::size_t kMaxWorkbookBytes = 128u << 20;
 inline constexpr long long kMaxWorkbookCells = 4ll << 20;
-inline constexpr std::size_t kMaxWorkbookTextBytes = 256u << 20;
+inline constexpr std::size_t kMaxWorkbookTextBytes = 128u << 20;
 
 // Asked every few thousand records while a sheet is read: true ends the
 // read (XlsFailure::kStopped). Empty: the read runs to its end.
 using StopCheck = std::function<bool()>;
 
-// The file at `path` (a regular file, opened without following a link and
-// without blocking).
+// The file at `path`: opened without blocking and read only when it is a
+// regular file (a symbolic link to one is followed).
 WorkbookGrid ReadXlsWorkbook(const std::string& path, const StopCheck& stop = {});
 // An open file (read from its start; the caller keeps the descriptor).
 WorkbookGrid ReadXlsWorkbookFd(int fd, const StopCheck& stop = {});

@@ -3,27 +3,27 @@
 // worksheet's first table at a time, so a sheet of any size costs the memory
 // of one row and time linear in its bytes.
 //
-// The document is read as an XML parser with namespaces reads it:
-//  - the encoding is the one a byte order mark or the declaration names:
-//    UTF-8 (also when none is named), UTF-16, GB2312, GBK, GB18030 or
-//    ISO-8859-1, converted to UTF-8 through iconv; any other, or bytes that
-//    are wrong for it, refuse the document; line ends become "\n";
+// The document is read by expat, the streaming XML parser (with namespace
+// processing) that python3's ElementTree also stands on, after its bytes
+// have become UTF-8 (XmlSheetInput.h). What is read of it:
 //  - Workbook, Worksheet, Table, Row and Cell are matched by their local
 //    name in the spreadsheet namespace (prefixed, as LibreOffice writes
 //    "ss:Row", or not), or in no namespace;
 //  - Row and Cell place themselves with ss:Index (1-based; a Row's ss:Span
 //    and a Cell's ss:MergeAcross cover the rows and columns after them), so
-//    rows and cells Excel leaves out keep their places;
+//    rows and cells Excel leaves out keep their places; an ss:Index that is
+//    not past the place already reached refuses the document, as Excel
+//    refuses it;
 //  - a cell's value is the character data of its first child element (the
 //    "Data" element) before that element's first child element: text, CDATA
 //    and references, white space as written, comments left out;
-//  - a document that is not well-formed (unbalanced tags, an undefined
-//    entity, a document type declaration, an unbound prefix, a duplicated
-//    attribute, text outside the root, characters XML does not allow) is
-//    refused, also when the fault lies after the rows: NextRow reads the
-//    document to its end before it reports the last row read.
-// Nesting deeper than 256 elements, a cell's text over 4 MiB, a tag over
-// 16 MiB and rows or columns beyond the sheet bounds refuse it too.
+//  - a document that is not well-formed, or that has a document type
+//    declaration (and so no entities of its own), is refused, also when the
+//    fault lies after the rows: NextRow reads the document to its end before
+//    it reports the last row read.
+// Nesting deeper than 256 elements, a cell's text over 4 MiB, a row's texts
+// over 16 MiB, a tag over 16 MiB, the parser's own memory over 64 MiB and
+// rows or columns beyond the sheet bounds refuse it too.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "SheetReadBudget.h"
+#include "XmlSheetInput.h"
 #include "platform/WinTypes.h"
 
 namespace sheet {
@@ -40,37 +41,13 @@ namespace sheet {
 inline constexpr int kMaxXmlColumns = 16384;
 inline constexpr std::size_t kMaxXmlRows = 1048576;
 inline constexpr std::size_t kMaxXmlCellBytes = 4u << 20;
+inline constexpr std::size_t kMaxXmlRowBytes = 16u << 20;
 inline constexpr std::size_t kMaxXmlTagBytes = 16u << 20;
+inline constexpr std::size_t kMaxXmlParserBytes = 64u << 20;
 inline constexpr int kMaxXmlDepth = 256;
 
 // The spreadsheet namespace of Excel 2003 XML.
 inline constexpr char kSpreadsheetNamespace[] = "urn:schemas-microsoft-com:office:spreadsheet";
-
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Up to `size` bytes into `to`: how many, 0 at the end, -1 on an error.
-  virtual long Read(char* to, std::size_t size) = 0;
-};
-
-// An open file, read from where it stands; the caller keeps it open.
-class FileByteSource : public ByteSource {
- public:
-  explicit FileByteSource(int fd) : m_fd(fd) {}
-  long Read(char* to, std::size_t size) override;
-
- private:
-  int m_fd;
-};
-
-class MemoryByteSource : public ByteSource {
- public:
-  explicit MemoryByteSource(std::string_view bytes) : m_bytes(bytes) {}
-  long Read(char* to, std::size_t size) override;
-
- private:
-  std::string_view m_bytes;
-};
 
 // One Row of the table: its sheet row and its cells' texts (UTF-8).
 struct XmlSheetRow {
