@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 #include "CurlRun.h"
 #include "Fetchkit.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr long kConnectTimeoutSeconds = 10;
-
 
 bool IsHttpAddress(const char* address) {
   return ::strncasecmp(address, "http://", 7) == 0 || ::strncasecmp(address, "https://", 8) == 0;
@@ -51,6 +51,24 @@ std::size_t WriteToDescriptor(char* block, std::size_t size, std::size_t count, 
   return length;
 }
 
+// Which limit ended a transfer libcurl ended with CURLE_OPERATION_TIMEDOUT:
+// it uses that code for the stall check, the connect limit and the overall
+// limit, and tells them apart only in its message. The time taken cannot
+// tell them apart: libcurl's clock (raw monotonic) may run a few ms apart
+// from ours, so a transfer it ended at the time limit may seem to have
+// taken a little less.
+FetchkitDescriptorEnd TimeoutEnd(std::string_view message, std::chrono::milliseconds timeLimit,
+                                 std::chrono::steady_clock::duration took) {
+  if (message.starts_with("Operation too slow")) return FetchkitDescriptorEnd::Stalled;
+  if (message.starts_with("Operation timed out")) return FetchkitDescriptorEnd::TimedOut;
+  if (message.starts_with("Connection timed out") || message.starts_with("Resolving timed out")) {
+    // The nearer of the two limits ended the connecting.
+    return timeLimit <= std::chrono::seconds(kConnectTimeoutSeconds) ? FetchkitDescriptorEnd::TimedOut
+                                                                     : FetchkitDescriptorEnd::Stalled;
+  }
+  return took >= timeLimit ? FetchkitDescriptorEnd::TimedOut : FetchkitDescriptorEnd::Stalled;
+}
+
 class EasyHandle {
  public:
   EasyHandle() : m_handle(curl_easy_init()) {}
@@ -77,6 +95,8 @@ FetchkitDescriptorResult FetchkitDownloadToDescriptor(const FetchkitDescriptorDo
   if (handle == nullptr) return result;
 
   DescriptorSink sink{request.fd, request.maxBytes};
+  char error[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   // Several threads run transfers; no signal may reach the wrong one.
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -106,9 +126,7 @@ FetchkitDescriptorResult FetchkitDownloadToDescriptor(const FetchkitDescriptorDo
   if (sink.overCap || code == CURLE_FILESIZE_EXCEEDED) {
     result.end = FetchkitDescriptorEnd::TooLarge;
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
-    // libcurl ends both limits with the same code; only the overall one
-    // lets the whole time limit pass.
-    result.end = took >= request.timeLimit ? FetchkitDescriptorEnd::TimedOut : FetchkitDescriptorEnd::Stalled;
+    result.end = TimeoutEnd(error, request.timeLimit, took);
   } else if (code == CURLE_OK && result.httpStatus >= 200 && result.httpStatus < 300) {
     result.end = FetchkitDescriptorEnd::Complete;
   }

@@ -81,14 +81,14 @@ TEST_F(FetchkitDescriptor, TheWholeBodyGoesToTheDescriptor) {
 
 // Every way a reply can fail or overrun: what ended it, and how much of it
 // reached the file. Each bound is met by a reply only it can end: a body
-// that keeps coming, a byte every 400 ms (well above the stall rate of a
-// byte a second), for a minute and more, meets only the time limit; the
-// reply that goes quiet is given a time limit that would end it far later
-// than the stall limit does.
+// that keeps coming, a byte every 50 ms (twenty times the stall rate of a
+// byte a second, so a slow machine's pause cannot bring it near), for 20 s,
+// meets only the time limit; the reply that goes quiet is given a time
+// limit that would end it far later than the stall limit does.
 TEST_F(FetchkitDescriptor, EachBoundAndFailureEndsTheDownload) {
   const std::string big(4 * kCap, 'x');
   m_server.Route("GET", "/announced", Reply::Bytes(big));
-  m_server.Route("GET", "/trickle", Reply::Dripping(Reply::Bytes(std::string(200, 't')), 1, 400ms));
+  m_server.Route("GET", "/trickle", Reply::Dripping(Reply::Bytes(std::string(400, 't')), 1, 50ms));
   m_server.Route("GET", "/quiet", Reply::Dripping(Reply::Bytes("0123456789"), 1, 1h));
   m_server.Route("GET", "/silent", Reply::Silent());
   m_server.Route("GET", "/error", Reply::Html("<h1>500</h1>", 500));
@@ -113,7 +113,7 @@ TEST_F(FetchkitDescriptor, EachBoundAndFailureEndsTheDownload) {
       {"announced over the cap", Url("/announced"), FetchkitDescriptorEnd::TooLarge, 0},
       {"no length, over the cap", endless.Url(), FetchkitDescriptorEnd::TooLarge, kCap},
       {"a lying length", lying.Url(), FetchkitDescriptorEnd::TooLarge, kCap},
-      {"a body that keeps coming", Url("/trickle"), FetchkitDescriptorEnd::TimedOut, 199, 3s, 2s},
+      {"a body that keeps coming", Url("/trickle"), FetchkitDescriptorEnd::TimedOut, 399, 4s, 3s},
       {"a head and a byte, then nothing", Url("/quiet"), FetchkitDescriptorEnd::Stalled, 1, 20s, 1s},
       {"never a byte", Url("/silent"), FetchkitDescriptorEnd::Stalled, 0, 20s, 1s},
       {"an error status", Url("/error"), FetchkitDescriptorEnd::Failed, 100},
@@ -131,7 +131,8 @@ TEST_F(FetchkitDescriptor, EachBoundAndFailureEndsTheDownload) {
     EXPECT_LE(result.bytes, c.mostBytes);
     EXPECT_EQ(Written().size(), result.bytes);
     if (c.end == FetchkitDescriptorEnd::TimedOut) {
-      EXPECT_GE(took, c.timeLimit);
+      // libcurl's clock (raw monotonic) may run a little apart from ours.
+      EXPECT_GE(took, c.timeLimit * 99 / 100);
     } else if (c.end == FetchkitDescriptorEnd::Stalled) {
       EXPECT_LT(took, c.timeLimit);
     }
