@@ -28,6 +28,7 @@ class LabelJobTest : public PrintFixture {
 
   // Starts `job` on a worker; `done` is set once its result is in.
   void Start(const ORDER_PRINT_INFO& job) {
+    m_stateQuestions = cups->Answered("Get-Job-Attributes");
     ASSERT_TRUE(platform::gui::StartWorker([this, job] {
       PrintOrderThreadProc(job, m_host);
       m_done = true;
@@ -35,6 +36,13 @@ class LabelJobTest : public PrintFixture {
   }
   bool WaitForJobInQueue() {
     return testing_support::PumpUntil([] { return !PrivateCups::UnfinishedJobs().empty(); }, 60000);
+  }
+  // The job is in the queue and the worker has the scheduler's answer to its
+  // submission: it has asked for the job's state since it started.
+  bool WaitForJobFollowed() {
+    return WaitForJobInQueue() && testing_support::PumpUntil([this] {
+      return cups->Answered("Get-Job-Attributes") > m_stateQuestions;
+    }, 60000);
   }
   bool WaitForResult(int limitMs = 60000) {
     return testing_support::PumpUntil([this] { return m_done.load(); }, limitMs);
@@ -55,6 +63,7 @@ class LabelJobTest : public PrintFixture {
   std::string JobLine() const { return LastLine("label job "); }
 
   std::atomic<bool> m_done{false};
+  size_t m_stateQuestions = 0;
 };
 
 TEST_F(LabelJobTest, AStoppedQueueReachesTheBoundAndTheJobIsCancelledNotPrintedLater) {
@@ -116,7 +125,7 @@ TEST_F(LabelJobTest, TheSchedulerKilledAfterAcceptingTheJobIsNoSuccess) {
   ASSERT_TRUE(cups->HoldNewJobs(PrivateCups::kPrinter, true));
   SetLabelJobBoundForTesting(std::chrono::milliseconds(10000));
   Start(Job("SF-KILLED"));
-  ASSERT_TRUE(WaitForJobInQueue());
+  ASSERT_TRUE(WaitForJobFollowed());
   cups->Kill();
   ASSERT_TRUE(WaitForResult());
   const bool restarted = cups->Restart();
@@ -132,7 +141,7 @@ TEST_F(LabelJobTest, TheSchedulerKilledAfterAcceptingTheJobIsNoSuccess) {
 TEST_F(LabelJobTest, TheExitLeavesAFollowedJobToThePrinterAtOnce) {
   ASSERT_TRUE(cups->HoldNewJobs(PrivateCups::kPrinter, true));
   Start(Job("SF-EXIT"));
-  ASSERT_TRUE(WaitForJobInQueue());
+  ASSERT_TRUE(WaitForJobFollowed());
   // Well within the exit's wait for its workers, and the bound's 60 s away.
   EXPECT_EQ(platform::gui::ShutDownWorkers(std::chrono::milliseconds(1500)), 0);
   EXPECT_TRUE(m_done);

@@ -71,6 +71,8 @@ class PrivateCups {
               "\nLogLevel warn\nWebInterface No\nDefaultAuthType None\nMaxJobs 0\nPreserveJobHistory Yes\n"
               // Printers and jobs saved at once, so a killed scheduler comes back with them.
               "DirtyCleanInterval 0\n"
+              // Every request in the access log: tests see what a client asked (Answered).
+              "AccessLogLevel all\n"
               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
               "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
     // The logs belong here, not in cupsd.conf: there the scheduler ignores
@@ -135,6 +137,15 @@ class PrivateCups {
   // The ids of the finished ones (completed, cancelled or aborted) of `name`.
   static std::vector<std::string> FinishedJobs(const std::string& name) {
     return FirstWords("lpstat -W completed -o '" + name + "' 2>/dev/null");
+  }
+
+  // How many requests of the IPP operation `operation` ("Get-Job-Attributes")
+  // the scheduler has answered, as its access log has them.
+  size_t Answered(const std::string& operation) const {
+    std::ifstream log(m_root / "log/access_log");
+    size_t count = 0;
+    for (std::string line; std::getline(log, line);) count += line.find(" " + operation + " ") != std::string::npos;
+    return count;
   }
 
   // Ends the scheduler as a crash would (SIGKILL); its jobs stay in its spool.
