@@ -16,6 +16,7 @@
 #include "OrderJson.h"
 #include "PumpEvents.h"
 #include "SheetFixtures.h"
+#include "SheetReadBudget.h"
 #include "platform/CodePage.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/WorkerThreads.h"
@@ -110,7 +111,9 @@ class ImportWorker : public ::testing::Test {
       ImportOrderThreadProc(host);
       host.ended = true;
     }));
-    ASSERT_TRUE(PumpUntil([this] { return host.ended.load(); }));
+    // An import ends within its own time limit, however slow the build.
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(sheet::ReadBudget::kDefaultLimit);
+    ASSERT_TRUE(PumpUntil([this] { return host.ended.load(); }, static_cast<int>(limit.count()) + 30000));
     platform::gui::ShutDownWorkers();  // joins it
     platform::gui::AllowWorkers();
   }
