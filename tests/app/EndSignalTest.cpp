@@ -127,15 +127,22 @@ window.external.printMailLable('SFSIG2', '4*6');
     const bool firstStarted = log.find("开始下载运单：SFSIG1") != std::string::npos;
     const std::string dropped = firstStarted ? "SFSIG2" : "SFSIG1";
     EXPECT_NE(log.find("程序退出，未打印运单：" + dropped), std::string::npos) << log;
-    // The store is whole: the sign-in's message, and the keep-alive's
-    // messages all or none (their reply may not have come before the end).
+    // The store is whole: the sign-in's message, and of the keep-alive's
+    // messages (whose reply may not have come before the end) what was
+    // written; the log counts the rest as lost, so none goes unaccounted.
     const std::vector<std::string> titles = StoredTitles();
     ASSERT_FALSE(titles.empty());
     EXPECT_NE(titles.front(), "unreadable");
     EXPECT_EQ(std::count(titles.begin(), titles.end(), "系统维护通知"), 1);
     const auto notes =
         std::count_if(titles.begin(), titles.end(), [](const std::string& t) { return t.starts_with("note"); });
-    EXPECT_TRUE(notes == 0 || notes == kKeepAliveMessages) << notes;
+    EXPECT_LE(notes, kKeepAliveMessages);
+    if (notes > 0 && notes < kKeepAliveMessages) {
+      const std::string lost = std::to_string(kKeepAliveMessages - notes);
+      EXPECT_NE(log.find(" could not be written before exit and are lost (" + lost + " new messages among them)"),
+                std::string::npos)
+          << notes << " stored\n" << log;
+    }
     EXPECT_EQ(testing_support::ReadFileBytes(m_work.path() / "boxes.txt"), "") << "a message came after the signal";
   }
 }
