@@ -12,7 +12,6 @@
 #include "DiskInfo.h"
 #include "Fetchkit.h"
 #include "LogText.h"
-#include "Logger.h"
 #include "NewsHandoff.h"
 #include "LoginDlg.h"
 #include "Md5.h"
@@ -178,7 +177,7 @@ int CLoginDlg::AccountVerify() {
   Utf8ToAnsi(reply);
   const std::string text = CStringToStdString(MarkupOnly(reply));
   // The server's text is data, never a format.
-  if (g_pAppLogger) g_pAppLogger->Log("AccounVerifying return:%s", ReplyForLog(text).c_str());
+  AppLog("AccounVerifying return:%s", ReplyForLog(text).c_str());
 
   CXmlTask task(text, 0);
   CFetchkit::ReleaseResponse(&response);

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "AppLogger.h"
-#include "Logger.h"
 #include "XmlTask.h"
 #include "platform/CodePage.h"
 
@@ -40,8 +39,7 @@ std::size_t BytesOf(const std::vector<NEWS_MESSAGE>& messages) {
 }
 
 void LogDropped(const char* utf8Format, std::size_t messages) {
-  if (g_pAppLogger)
-    g_pAppLogger->LogLevel(1, platform::Utf8ToAnsiText(utf8Format).c_str(), static_cast<unsigned long>(messages));
+  AppLogLevel(1, platform::Utf8ToAnsiText(utf8Format).c_str(), static_cast<unsigned long>(messages));
 }
 
 // Replies taken over on the GUI thread and not yet wholly handed over.

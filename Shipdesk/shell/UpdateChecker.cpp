@@ -15,7 +15,6 @@
 
 #include "AppLogger.h"
 #include "CompanyHosts.h"
-#include "Logger.h"
 #include "LoginDlg.h"
 #include "OptionCtrl.h"
 #include "Provisioning.h"
@@ -49,11 +48,11 @@ std::function<void(const std::string&)> g_beforePackageStart;
 
 // Server texts go whole into the line, a NUL included.
 void LogText(const std::string& text) {
-  if (g_pAppLogger) g_pAppLogger->WriteLine(4, text);
+  AppLogLine(4, text);
 }
 
 void LogError(const std::string& text) {
-  if (g_pAppLogger) g_pAppLogger->WriteLine(1, text);
+  AppLogLine(1, text);
 }
 
 // The C library's decimal conversion, kept inside int (an overflowing text

@@ -4,7 +4,6 @@
 #include "AppLogger.h"
 #include "AppPrintJobHost.h"
 #include "FVGroupApp.h"
-#include "Logger.h"
 #include "PrintDirectJob.h"
 #include "PrintOrderJob.h"
 #include "platform/gui/WindowMessage.h"
@@ -15,7 +14,7 @@ namespace {
 constexpr int kErrorLevel = 1;
 
 void LogMissing(const char* what) {
-  if (g_pAppLogger) g_pAppLogger->WriteLine(kErrorLevel, what);
+  AppLogLine(kErrorLevel, what);
 }
 
 class CAppBridgeHost : public CBridgeHost {
@@ -49,7 +48,7 @@ class CAppBridgeHost : public CBridgeHost {
   }
   int CheckPrintService() override { return ::CheckPrintService(); }
   void WriteProgramLog(int level, const CString& text) override {
-    if (g_pAppLogger) g_pAppLogger->WriteLine(level, text);
+    AppLogLine(level, text);
   }
 };
 

@@ -3,7 +3,6 @@
 #include "AppIds.h"
 #include "AppLogger.h"
 #include "FVGroupApp.h"
-#include "Logger.h"
 #include "MainFrame.h"
 #include "OrderImport.h"
 #include "platform/gui/FileDialog.h"
@@ -44,7 +43,7 @@ class CAppImportHost : public CImportHost {
     });
   }
   void LogText(const CString& text) override {
-    if (g_pAppLogger) g_pAppLogger->WriteLine(4, text);
+    AppLogLine(4, text);
   }
   void ShowImportFailed(const CString& message) override {
     platform::gui::RunOnGuiThread([&message] {

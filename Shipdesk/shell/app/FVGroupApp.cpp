@@ -14,12 +14,13 @@
 #include "AboutDlg.h"
 #include "AppBridgeHost.h"
 #include "BridgeHost.h"
-#include "AppLog.h"
+#include "AppLogger.h"
 #include "ChildFrame.h"
 #include "DocTemplate.h"
 #include "FVGroupDoc.h"
 #include "FVGroupView.h"
 #include "Fetchkit.h"
+#include "Logger.h"
 #include "LoginDlg.h"
 #include "NewsComponent.h"
 #include "MainFrame.h"
@@ -275,7 +276,7 @@ void CFVGroupApp::StartLogFile() {
   if (!g_pAppLogger) return;
   const CString userLog = "FVGroup_" + COptionCtrl::GetOptionData().GetUserNameA();
   // The start-up log says where the run goes on.
-  g_pAppLogger->WriteLine(4, platform::Utf8ToAnsiText("登录成功，日志转到：") + userLog);
+  AppLogLine(4, platform::Utf8ToAnsiText("登录成功，日志转到：") + userLog);
   g_pAppLogger->SetDir(kLogFolder);
   g_pAppLogger->SetLevel(8);
   g_pAppLogger->SetName(userLog, 0);
@@ -368,10 +369,8 @@ void CFVGroupApp::OnMainFrameDestroyed(CMainFrame* frame) {
 void CFVGroupApp::OnEndSignal(int signal) {
   if (m_bEndRequested) return;
   m_bEndRequested = true;
-  if (g_pAppLogger) {
-    g_pAppLogger->WriteLine(4, platform::Utf8ToAnsiText("收到结束信号 ") + platform::gui::EndSignalName(signal) +
-                                   platform::Utf8ToAnsiText("，程序退出"));
-  }
+  AppLogLine(4, platform::Utf8ToAnsiText("收到结束信号 ") + platform::gui::EndSignalName(signal) +
+                    platform::Utf8ToAnsiText("，程序退出"));
   // No window waits on the network from here: every transfer ends within
   // 100 ms, and none starts.
   CFetchkit::SetShuttingDown(true);
@@ -426,11 +425,9 @@ int CFVGroupApp::ExitInstance() {
   SetBridgeHost(nullptr);
   // A keep-alive whose request is still out was not waited for either.
   m_nWorkersLeft += CSessionKeepAlive::WorkersLeft();
+  if (m_nWorkersLeft > 0) AppLog(platform::Utf8ToAnsiText("退出时未等待结束的后台任务：%d").c_str(), m_nWorkersLeft);
+  LogAppText("客户端程序退出！");
   if (g_pAppLogger) {
-    if (m_nWorkersLeft > 0) {
-      g_pAppLogger->Log(platform::Utf8ToAnsiText("退出时未等待结束的后台任务：%d").c_str(), m_nWorkersLeft);
-    }
-    LogAppText("客户端程序退出！");
     // A worker let go may be amid a line: its logger stays, unused, until
     // the process ends.
     if (m_nWorkersLeft == 0) {

@@ -15,7 +15,7 @@
 #include <QTabWidget>
 #include <QWebEnginePage>
 
-#include "AppLog.h"
+#include "AppLogger.h"
 #include "AppBridgeHost.h"
 #include "BridgeMembers.h"
 #include "ChildFrame.h"

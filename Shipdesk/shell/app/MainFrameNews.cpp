@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "AppIds.h"
-#include "AppLog.h"
+#include "AppLogger.h"
 #include "CompanyHosts.h"
 #include "MainFrame.h"
 #include "NewsComponent.h"
@@ -56,17 +56,15 @@ platform::gui::LRESULT CMainFrame::OnShowMessage(platform::gui::WPARAM, platform
   SplitString(item->GetClassPath(), '/', pieces);
   const CString caption = pieces.empty() ? CString() : pieces.back();
   const CString title = item->GetTitle(), remindType = item->GetRemindType(), url = item->GetUrl();
-  if (g_pAppLogger)
-    g_pAppLogger->Log(platform::Utf8ToAnsiText("显示消息：title=%s, type=%s,").c_str(), title.c_str(),
-                      remindType.c_str());
+  AppLog(platform::Utf8ToAnsiText("显示消息：title=%s, type=%s,").c_str(), title.c_str(), remindType.c_str());
   if (!url.empty() && remindType == "web") {
     const std::optional<CString> address = MessageAddress(url, COptionCtrl::GetOptionData().GetSessionId());
     if (address) {
       OpenUrlInTab(*address, caption, CString(), TRUE);
-    } else if (g_pAppLogger) {
+    } else {
       // The server's text is data, never a format; a long one is cut.
-      g_pAppLogger->LogLevel(1, "%s%s%s", platform::Utf8ToAnsiText("消息地址不是 http 或 https 网页，已拒绝：").c_str(),
-                             url.substr(0, kLoggedAddressMax).c_str(), url.size() > kLoggedAddressMax ? "..." : "");
+      AppLogLevel(1, "%s%s%s", platform::Utf8ToAnsiText("消息地址不是 http 或 https 网页，已拒绝：").c_str(),
+                  url.substr(0, kLoggedAddressMax).c_str(), url.size() > kLoggedAddressMax ? "..." : "");
     }
   } else if (remindType == "dialog") {
     m_dlgNews.SetTitle(title);

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QShortcut>
 
-#include "AppLog.h"
+#include "AppLogger.h"
 #include "FVGroupApp.h"
 #include "FindComboButton.h"
 #include "HotKeys.h"
@@ -20,6 +20,7 @@
 #include "UpdateCheckSeam.h"
 #include "ViewKeys.h"
 #include "XmlMenuLoader.h"
+#include "platform/CodePage.h"
 #include "platform/WindowsPath.h"
 #include "platform/gui/MessageBox.h"
 
@@ -170,7 +171,7 @@ void CMainFrame::OnToggleIconSize() {
 void CMainFrame::OnXmlMenuCommand(UINT nID) {
   const auto found = m_mapMenuItems.find(nID);
   const MENU_ITEM_INFO item = found != m_mapMenuItems.end() ? found->second : MENU_ITEM_INFO{};
-  if (g_pAppLogger) g_pAppLogger->WriteLine(4, Utf8ToAnsiText("执行菜单：") + item.strTitle);
+  AppLogLine(4, Utf8ToAnsiText("执行菜单：") + item.strTitle);
   const CString address = XmlMenuCommandAddress(item.strSrc, COptionCtrl::GetOptionData().GetSessionId());
   if (item.strType == "web" && item.strTarget == "frame") {
     OpenUrlInTab(address, item.strTitle, "", TRUE);
@@ -234,5 +235,5 @@ void CMainFrame::QueryWaybill(const CString& number) {
   const COptionData& options = COptionCtrl::GetOptionData();
   OpenUrlInTab(WaybillQueryAddress(options.GetQueryLink(), options.GetSessionId(), number),
                Utf8ToAnsiText("运单查询"), "", TRUE);
-  if (g_pAppLogger) g_pAppLogger->WriteLine(4, Utf8ToAnsiText("运单查询：") + number);
+  AppLogLine(4, Utf8ToAnsiText("运单查询：") + number);
 }

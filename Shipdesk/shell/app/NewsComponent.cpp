@@ -5,12 +5,13 @@
 
 #include <chrono>
 
-#include "AppLog.h"
+#include "AppLogger.h"
 #include "MainFrame.h"
 #include "NewsHandoff.h"
 #include "NewsInterface.h"
 #include "NewsLog.h"
 #include "OptionCtrl.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -21,10 +22,9 @@ const char* const kNewsDatabase = ".\\userdata\\FVGroup.db";
 void StartNewsComponent(CMainFrame* frame) {
   // What happens to the message store goes into the user's log.
   newsdesk::SetNewsLogWriter([](int level, const std::string& text) {
-    if (g_pAppLogger) g_pAppLogger->LogLevel(level, "%s", text.c_str());
+    AppLogLevel(level, "%s", text.c_str());
   });
-  if (g_pAppLogger)
-    g_pAppLogger->Log(platform::Utf8ToAnsiText("初始化消息模块dbPath:%s").c_str(), kNewsDatabase);
+  AppLog(platform::Utf8ToAnsiText("初始化消息模块dbPath:%s").c_str(), kNewsDatabase);
   const CString user = COptionCtrl::GetOptionData().GetUserNameA();
   // The client runs on whatever the component answers.
   CNewsInterface::GetInstance()->InitNewsInterface(kNewsDatabase, user.c_str(), frame);
