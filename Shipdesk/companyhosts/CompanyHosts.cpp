@@ -4,9 +4,11 @@
 
 #include "OptionCtrl.h"
 #include "Provisioning.h"
-#include "platform/gui/QtText.h"
+#include "platform/CodePage.h"
 
 namespace {
+
+QString AnsiText(const CString& text) { return QString::fromStdU16String(platform::AnsiToUtf16(text)); }
 
 void AddHost(QStringList& hosts, const QString& host) {
   const QString lower = host.trimmed().toLower();
@@ -14,7 +16,7 @@ void AddHost(QStringList& hosts, const QString& host) {
 }
 
 void AddUrlHost(QStringList& hosts, const CString& address) {
-  if (!address.empty()) AddHost(hosts, QUrl(platform::gui::AnsiToQString(address), QUrl::TolerantMode).host());
+  if (!address.empty()) AddHost(hosts, QUrl(AnsiText(address), QUrl::TolerantMode).host());
 }
 
 }  // namespace
@@ -47,5 +49,5 @@ bool IsCompanyAddress(const QUrl& address) {
 }
 
 bool IsCompanyAddress(const CString& address) {
-  return IsCompanyAddress(QUrl(platform::gui::AnsiToQString(address), QUrl::StrictMode));
+  return IsCompanyAddress(QUrl(AnsiText(address), QUrl::StrictMode));
 }
