@@ -223,6 +223,12 @@ void CLoginDlg::ShowUpdateFailed() {
   update();
 }
 
+void CLoginDlg::ShowDownloadPercent(int percent) {
+  SendMessage(&m_progress, PBM_SETPOS, static_cast<WPARAM>(percent));
+}
+
+void CLoginDlg::CloseAfterUpdateStart() { SendMessage(this, WM_COMMAND, IDCANCEL); }
+
 void CLoginDlg::OnBnClickedOk() {
   if (m_bRequestRunning) return;
   DoDataExchange(TRUE);

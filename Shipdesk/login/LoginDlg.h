@@ -20,13 +20,14 @@
 #include "Resource.h"
 #include "SecureEdit.h"
 #include "UpdateChecker.h"
+#include "UpdateWindow.h"
 #include "platform/WinTypes.h"
 #include "platform/gui/ProgressCtrl.h"
 #include "platform/gui/WindowMessage.h"
 
 class CFetchkit;
 
-class CLoginDlg : public QDialog, public platform::gui::MessageTarget {
+class CLoginDlg : public QDialog, public platform::gui::MessageTarget, public CUpdateWindow {
  public:
   // Any close, whatever asks for it, waits until the update worker has
   // reported: it holds the dialog until then.
@@ -49,7 +50,10 @@ class CLoginDlg : public QDialog, public platform::gui::MessageTarget {
 
   // The update worker reports a failed update; from any thread (a worker's
   // call waits until the dialog has changed).
-  void ShowUpdateFailed();
+  void ShowUpdateFailed() override;
+  // The update worker's progress and its end after the new version started.
+  void ShowDownloadPercent(int percent) override;
+  void CloseAfterUpdateStart() override;
 
   // WM_COMMAND with IDOK or IDCANCEL, as the update worker sends IDCANCEL
   // after starting the new version.

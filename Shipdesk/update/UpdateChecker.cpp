@@ -15,11 +15,11 @@
 
 #include "AppLogger.h"
 #include "CompanyHosts.h"
-#include "LoginDlg.h"
 #include "OptionCtrl.h"
 #include "Provisioning.h"
 #include "UpdatePackageFile.h"
 #include "UpdateSignature.h"
+#include "UpdateWindow.h"
 #include "VersionReply.h"
 #include "WaitDialog.h"
 #include "platform/CodePage.h"
@@ -156,7 +156,7 @@ void SetBeforePackageStart(std::function<void(const std::string& packagePath)> h
 
 }  // namespace update
 
-CUpdateChecker::CUpdateChecker(CLoginDlg* pWnd) : m_pWnd(pWnd) {}
+CUpdateChecker::CUpdateChecker(CUpdateWindow* pWnd) : m_pWnd(pWnd) {}
 
 BOOL CUpdateChecker::HasNewVersion() { return AskForNewVersion() == update::VersionAnswer::Newer ? TRUE : FALSE; }
 
@@ -246,7 +246,7 @@ void CUpdateChecker::CheckAndUpdate() {
   if (wait && wait->GetSafeHwnd()) wait->PostMessage(WM_CLOSE);
   if (started) {
     // The login dialog ends as cancelled, and with it the program.
-    if (m_pWnd) SendMessage(m_pWnd, WM_COMMAND, IDCANCEL);
+    if (m_pWnd) m_pWnd->CloseAfterUpdateStart();
     return;
   }
   // A newer version exists but did not start: that is no "no new version".
@@ -332,13 +332,13 @@ void CUpdateChecker::ClearFolder(const CString& folder) {
 int CUpdateChecker::DownloadProgress(void* progressData, double downloadTotal, double downloadNow, double,
                                      double) {
   if (ShuttingDown()) return 1;  // the program is ending: no one waits for the package
-  if (auto* dialog = static_cast<CLoginDlg*>(progressData)) {
-    SendMessage(&dialog->m_progress, PBM_SETPOS, static_cast<WPARAM>(update::DownloadPercent(downloadTotal, downloadNow)));
+  if (auto* window = static_cast<CUpdateWindow*>(progressData)) {
+    window->ShowDownloadPercent(update::DownloadPercent(downloadTotal, downloadNow));
   }
   return 0;
 }
 
-UINT UpdateCheckThreadProc(CLoginDlg* pWnd) {
+UINT UpdateCheckThreadProc(CUpdateWindow* pWnd) {
   // Held until the road ends (or the process does); a start meanwhile
   // finds it and refuses. It is only a marker: nothing waits on it.
   const platform::NamedMutexHolder updating(kUpdateMutexName);

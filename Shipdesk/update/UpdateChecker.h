@@ -25,7 +25,7 @@
 #include "VersionReply.h"
 #include "platform/WinTypes.h"
 
-class CLoginDlg;
+class CUpdateWindow;
 class CWaitDialog;
 
 // The named lock an update holds; start-up refuses to run while it is held.
@@ -55,9 +55,9 @@ PackageLimits DefaultPackageLimits();
 
 class CUpdateChecker {
  public:
-  // pWnd: the login dialog that shows progress and failure and is closed
-  // after a successful start; null for a check without a window.
-  explicit CUpdateChecker(CLoginDlg* pWnd = nullptr);
+  // pWnd: the window (the login dialog) that shows progress and failure and
+  // is closed after a successful start; null for a check without a window.
+  explicit CUpdateChecker(CUpdateWindow* pWnd = nullptr);
 
   // TRUE when the service answered with a version newer than ours.
   BOOL HasNewVersion();
@@ -86,8 +86,8 @@ class CUpdateChecker {
   // Deletes every file directly in the folder (a Windows-style path ending
   // in a backslash); sub-folders stay; failures are ignored.
   static void ClearFolder(const CString& folder);
-  // Fetchkit's progress function: moves the login dialog's progress bar
-  // (progressData) to the percentage downloaded. Stops the transfer only
+  // Fetchkit's progress function: moves the update window's progress bar
+  // (progressData, a CUpdateWindow) to the percentage downloaded. Stops the transfer only
   // when the program is shutting down.
   static int DownloadProgress(void* progressData, double downloadTotal, double downloadNow, double uploadTotal,
                               double uploadNow);
@@ -96,7 +96,7 @@ class CUpdateChecker {
   CString m_strServerVersion;
   CString m_strPackageUrl;
   int m_nResult = 0;
-  CLoginDlg* m_pWnd;
+  CUpdateWindow* m_pWnd;
   CString m_strPackageDigest;  // SHA-256 of the package, 64 lower-case hex digits
   std::string m_strSignedVersion;  // the version as received (UTF-8), as signed
   std::string m_strSignature;      // Base64 of the offer's signature, as received
@@ -112,7 +112,7 @@ class CUpdateChecker {
 
 // The worker thread's entry (started with the login dialog, or null): holds
 // the update lock while a CUpdateChecker runs CheckAndUpdate. Returns 0.
-UINT UpdateCheckThreadProc(CLoginDlg* pWnd);
+UINT UpdateCheckThreadProc(CUpdateWindow* pWnd);
 
 // A GET of the address into the file (created or truncated), on a fresh
 // request object; the result of CFetchkit::DownloadFile_Get.
