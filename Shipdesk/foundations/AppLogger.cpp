@@ -12,6 +12,10 @@ namespace {
 constexpr int kLevelError = 1;
 constexpr int kLevelStatus = 4;
 
+void LogArgs(int level, const char* format, va_list args) {
+  if (CLogger* logger = g_pAppLogger) logger->LogLevelArgs(level, format, args);
+}
+
 }  // namespace
 
 void AppLogLine(int level, const std::string& message) {
@@ -19,20 +23,16 @@ void AppLogLine(int level, const std::string& message) {
 }
 
 void AppLog(const char* format, ...) {
-  CLogger* logger = g_pAppLogger;
-  if (!logger) return;
   va_list args;
   va_start(args, format);
-  logger->LogLevelArgs(kLevelStatus, format, args);
+  LogArgs(kLevelStatus, format, args);
   va_end(args);
 }
 
 void AppLogLevel(int level, const char* format, ...) {
-  CLogger* logger = g_pAppLogger;
-  if (!logger) return;
   va_list args;
   va_start(args, format);
-  logger->LogLevelArgs(level, format, args);
+  LogArgs(level, format, args);
   va_end(args);
 }
 
