@@ -1,5 +1,5 @@
 #pragma once
-// What the shell tests share: a fresh working folder with the application log
+// What the login, reply and update tests share: a fresh working folder with the application log
 // in it, message boxes recorded instead of shown, and the simulator program
 // with a provisioning file that points the settings at it.
 
