@@ -1,7 +1,7 @@
 #pragma once
-// What the login, reply and update tests share: a fresh working folder with the application log
-// in it, message boxes recorded instead of shown, and the simulator program
-// with a provisioning file that points the settings at it.
+// What the login, reply and update tests share: a fresh working folder with
+// the application log in it, message boxes recorded instead of shown, and the
+// simulator program with a provisioning file that points the settings at it.
 
 #include <gtest/gtest.h>
 
