@@ -85,7 +85,9 @@ class WindowManagerTest : public ClientTest {
     QObject::disconnect(&m_boxWatch, &QTimer::timeout, nullptr, nullptr);
     QObject::connect(&m_boxWatch, &QTimer::timeout, [this, answer] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || boxShown) return;
+      // Answered once its window is on the screen: a box still being shown
+      // is left to finish showing first.
+      if (!box || boxShown || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
       boxShown = true;
       m_boxWatch.stop();
       answer(box);
