@@ -149,7 +149,7 @@ else
   echo "run: the private CUPS scheduler did not start: no label this time" >&2
 fi
 echo "run: no display: running the client under Xvfb, signing in as demo and printing label $label_order"
-# The demo hooks of the program (see Shipdesk/app/DemoRun.h): sign in,
+# The demo hooks of the program (see Shipdesk/shell/app/DemoRun.h): sign in,
 # save the screens, print one label from the label page, then quit. Message
 # boxes are answered and written to boxes.txt, so nothing waits for a click.
 rm -f "$run_dir/boxes.txt"

@@ -8,10 +8,10 @@
 // fails as libcurl does when it cannot start.
 #define CURL_DISABLE_TYPECHECK  // the type-checking macro would rename the definition below
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cstdarg>
-
-#include "platform/OnDemandLibrary.h"
+#include <mutex>
 
 namespace {
 
@@ -32,26 +32,34 @@ struct Curl {
   decltype(&::curl_multi_cleanup) multiCleanup = nullptr;
 };
 
-bool BindAll(const platform::OnDemandLibrary& library, Curl& curl) {
-  return library.Bind("curl_global_init", curl.globalInit) &&
-         library.Bind("curl_global_cleanup", curl.globalCleanup) &&
-         library.Bind("curl_easy_init", curl.easyInit) && library.Bind("curl_easy_setopt", curl.easySetopt) &&
-         library.Bind("curl_easy_perform", curl.easyPerform) &&
-         library.Bind("curl_easy_getinfo", curl.easyGetinfo) &&
-         library.Bind("curl_easy_cleanup", curl.easyCleanup) &&
-         library.Bind("curl_multi_init", curl.multiInit) &&
-         library.Bind("curl_multi_add_handle", curl.multiAddHandle) &&
-         library.Bind("curl_multi_remove_handle", curl.multiRemoveHandle) &&
-         library.Bind("curl_multi_perform", curl.multiPerform) &&
-         library.Bind("curl_multi_poll", curl.multiPoll) &&
-         library.Bind("curl_multi_info_read", curl.multiInfoRead) &&
-         library.Bind("curl_multi_cleanup", curl.multiCleanup);
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
 }
 
 // Null when libcurl or one of its functions is missing. Any thread.
 const Curl* Loaded() {
-  static platform::OnDemandFunctions<Curl> curl(FETCHKIT_CURL_LIBRARY, BindAll);
-  return curl.Get();
+  static Curl curl;
+  static bool loaded = false;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* library = ::dlopen(FETCHKIT_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    loaded = library && Bind(library, "curl_global_init", curl.globalInit) &&
+             Bind(library, "curl_global_cleanup", curl.globalCleanup) &&
+             Bind(library, "curl_easy_init", curl.easyInit) && Bind(library, "curl_easy_setopt", curl.easySetopt) &&
+             Bind(library, "curl_easy_perform", curl.easyPerform) &&
+             Bind(library, "curl_easy_getinfo", curl.easyGetinfo) &&
+             Bind(library, "curl_easy_cleanup", curl.easyCleanup) &&
+             Bind(library, "curl_multi_init", curl.multiInit) &&
+             Bind(library, "curl_multi_add_handle", curl.multiAddHandle) &&
+             Bind(library, "curl_multi_remove_handle", curl.multiRemoveHandle) &&
+             Bind(library, "curl_multi_perform", curl.multiPerform) &&
+             Bind(library, "curl_multi_poll", curl.multiPoll) &&
+             Bind(library, "curl_multi_info_read", curl.multiInfoRead) &&
+             Bind(library, "curl_multi_cleanup", curl.multiCleanup);
+  });
+  return loaded ? &curl : nullptr;
 }
 
 }  // namespace

@@ -47,24 +47,21 @@ int CLogger::SetLevel(int selector) {
 }
 
 int CLogger::Log(const char* format, ...) {
+  if (!format || (m_levelMask & kLevelStatus) == 0) return 0;
   va_list args;
   va_start(args, format);
-  LogLevelArgs(kLevelStatus, format, args);
+  Format(kLevelStatus, format, args);
   va_end(args);
   return 0;
 }
 
 int CLogger::LogLevel(int level, const char* format, ...) {
+  if (!format || (m_levelMask & static_cast<DWORD>(level)) == 0) return 0;
   va_list args;
   va_start(args, format);
-  LogLevelArgs(level, format, args);
+  Format(level, format, args);
   va_end(args);
   return 0;
-}
-
-void CLogger::LogLevelArgs(int level, const char* format, va_list args) {
-  if (!format || (m_levelMask & static_cast<DWORD>(level)) == 0) return;
-  Format(level, format, args);
 }
 
 // Formats into a buffer measured first, so a message has no length limit.

@@ -42,8 +42,6 @@ class CLogger {
   // the format. A format that does not format (a stray "%") writes nothing.
   int Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   int LogLevel(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  // LogLevel for a caller that has taken its own variable arguments.
-  void LogLevelArgs(int level, const char* format, va_list args);
 
   void Close();
   void Reopen();

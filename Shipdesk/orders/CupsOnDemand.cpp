@@ -6,8 +6,9 @@
 // does not link it. Without libcups every call fails as it does when no
 // scheduler answers: no connection, no default printer, no job, no answer.
 #include <cups/cups.h>
+#include <dlfcn.h>
 
-#include "platform/OnDemandLibrary.h"
+#include <mutex>
 
 namespace {
 
@@ -24,16 +25,24 @@ struct Cups {
 #undef SHIPDESK_CUPS_SLOT
 };
 
-bool BindAll(const platform::OnDemandLibrary& library, Cups& cups) {
-#define SHIPDESK_CUPS_BIND(name) &&library.Bind(#name, cups.name)
-  return true SHIPDESK_CUPS_FUNCTIONS(SHIPDESK_CUPS_BIND);
-#undef SHIPDESK_CUPS_BIND
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
 }
 
 // Null when libcups or one of its functions is missing. Any thread.
 const Cups* Loaded() {
-  static platform::OnDemandFunctions<Cups> cups(SHIPDESK_CUPS_LIBRARY, BindAll);
-  return cups.Get();
+  static Cups cups;
+  static bool loaded = false;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* library = ::dlopen(SHIPDESK_CUPS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+#define SHIPDESK_CUPS_BIND(name) &&Bind(library, #name, cups.name)
+    loaded = library SHIPDESK_CUPS_FUNCTIONS(SHIPDESK_CUPS_BIND);
+#undef SHIPDESK_CUPS_BIND
+  });
+  return loaded ? &cups : nullptr;
 }
 
 // Calls the library's function, or answers `fallback` without libcups.

@@ -8,6 +8,7 @@
 #include "AppLogger.h"
 #include "GhostscriptPrint.h"
 #include "LabelDownload.h"
+#include "Logger.h"
 #include "OptionCtrl.h"
 #include "OrderFileClient.h"
 #include "PrintLock.h"
@@ -24,13 +25,13 @@ using platform::Utf8ToAnsiText;
 // A fixed text (UTF-8 here) followed by data, as one line at level ST. The
 // data goes whole, a NUL from a page included (the line escapes it).
 void LogStep(const char* utf8Text, const CString& data = {}) {
-  AppLogLine(4, Utf8ToAnsiText(utf8Text) + data);
+  if (g_pAppLogger) g_pAppLogger->WriteLine(4, Utf8ToAnsiText(utf8Text) + data);
 }
 
 constexpr int kErrorLevel = 1;
 
 void LogError(const std::string& text) {
-  AppLogLine(kErrorLevel, text);
+  if (g_pAppLogger) g_pAppLogger->WriteLine(kErrorLevel, text);
 }
 
 class Stopwatch {
